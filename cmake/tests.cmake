@@ -1,0 +1,29 @@
+# Every tests/<name>_test.cpp is its own test program (one broken area does not
+# hide the others). Programs under tests/gtk/ also link the GTK layer.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB MF_TEST_SUPPORT CONFIGURE_DEPENDS tests/support/*.cpp)
+add_library(morrowfell_test_support STATIC ${MF_TEST_SUPPORT} tests/support/empty.cpp)
+target_include_directories(morrowfell_test_support PUBLIC tests)
+target_link_libraries(morrowfell_test_support PUBLIC morrowfell_headless GTest::gtest GTest::gmock)
+
+file(GLOB MF_CORE_TESTS CONFIGURE_DEPENDS tests/*_test.cpp)
+foreach(src IN LISTS MF_CORE_TESTS)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE morrowfell_test_support GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    MF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MF_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
+endforeach()
+
+file(GLOB MF_GTK_TESTS CONFIGURE_DEPENDS tests/gtk/*_test.cpp)
+foreach(src IN LISTS MF_GTK_TESTS)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE morrowfell_test_support morrowfell_gtk GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    MF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MF_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
+endforeach()

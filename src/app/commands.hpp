@@ -1,0 +1,33 @@
+#pragma once
+// The bodies of the ten commands, after the dispatcher has read their
+// arguments. Each answers compact JSON text or an error string.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/records.hpp"
+#include "framework/app_handle.hpp"
+#include "framework/invoke.hpp"
+
+namespace mf {
+
+struct AppState;  // app/app_state.hpp
+
+using CommandResult = fw::Answer;
+
+CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string& folder, bool watch);
+CommandResult stop_watching(AppState& state);
+CommandResult save_session(const std::string& folder, const Session& session);
+// Blocking: runs on a worker of the pool, never on the main thread.
+CommandResult thumbnail(fw::AppHandle& app, const std::string& path);
+CommandResult list_monitors(fw::AppHandle& app);
+CommandResult open_tv(fw::AppHandle& app, std::optional<std::uint64_t> monitor);
+CommandResult close_tv(fw::AppHandle& app);
+CommandResult scan_raw(const std::string& raw_folder, const std::vector<std::string>& names);
+CommandResult export_lightroom(const std::string& raw_folder, const std::vector<Item>& items,
+                               bool include_non, const Labels& labels);
+CommandResult save_csv(const std::string& dest, const std::vector<Item>& items, const CsvText& text);
+
+}  // namespace mf

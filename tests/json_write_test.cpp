@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "app/json_write.hpp"
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+};
+
+TEST(JsonString, EscapesExactlyWhatJsonRequires) {
+    const Case cases[] = {
+        {"plain", "abc", "\"abc\""},
+        {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"letter escapes", "\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
+        {"other controls", std::string("\x00\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
+        {"solidus and DEL raw", "/\x7f", "\"/\x7f\""},
+        {"utf-8 kept", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\xB7", "\"\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\xB7\""},
+        {"ill-formed byte", "a\xFFz", "\"a\xEF\xBF\xBDz\""},
+        {"truncated sequence", "\xE2\x82", "\"\xEF\xBF\xBD\""},
+        {"surrogate encoded", "\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mf::json_string(c.in), c.out) << c.name;
+}
+
+}  // namespace
