@@ -1,0 +1,18 @@
+#pragma once
+// The Photo record of a file on disk.
+
+#include <optional>
+#include <string>
+
+#include "app/records.hpp"
+
+namespace mf {
+
+// Metadata follows links; only regular files give a record. `path` is kept
+// as given; name and path are made valid UTF-8 (U+FFFD for ill-formed bytes).
+std::optional<Photo> photo_from_path(const std::string& path);
+
+// Joins a folder text and a file name with one "/" unless the folder already ends with one.
+std::string join_path(const std::string& folder, const std::string& name);
+
+}  // namespace mf
