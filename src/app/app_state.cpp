@@ -1,0 +1,10 @@
+#include "app/app_state.hpp"
+
+#include "app/folder_watcher.hpp"
+
+namespace mf {
+
+AppState::AppState() = default;
+AppState::~AppState() = default;
+
+}  // namespace mf

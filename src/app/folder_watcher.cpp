@@ -1,0 +1,153 @@
+#include "app/folder_watcher.hpp"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "app/os_error.hpp"
+#include "app/photo_file.hpp"
+
+namespace mf {
+
+namespace {
+
+// Everything that changes an entry's content, metadata or name. A rename
+// shows up as IN_MOVED_FROM / IN_MOVED_TO, both reported as modifications.
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
+                                     IN_MOVED_TO | IN_DELETE | IN_ONLYDIR | IN_EXCL_UNLINK;
+
+[[noreturn]] void fatal(const char* what, int errnum) {
+    std::fprintf(stderr, "morrowfell: folder watcher: %s: %s\n", what, os_error_text(errnum).c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+WatchKind kind_of(std::uint32_t mask) {
+    if (mask & IN_CREATE) return WatchKind::create;
+    if (mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO)) return WatchKind::modify;
+    if (mask & IN_DELETE) return WatchKind::remove;
+    return WatchKind::other;
+}
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<FolderWatcher>, std::string> FolderWatcher::start(const std::string& folder,
+                                                                               WatchHandler handler) {
+    Fd in(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (in.fd < 0) return std::unexpected("inotify_init1: " + os_error_text(errno));
+    if (::inotify_add_watch(in.fd, folder.c_str(), kWatchMask) < 0)
+        return std::unexpected("inotify_add_watch: " + os_error_text(errno));
+    Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (wake.fd < 0) return std::unexpected("eventfd: " + os_error_text(errno));
+
+    std::unique_ptr<FolderWatcher> watcher(
+        new FolderWatcher(folder, std::move(handler), in.release(), wake.release()));
+    try {
+        watcher->thread_ = std::thread([w = watcher.get()] { w->run(); });
+    } catch (const std::system_error& e) {
+        return std::unexpected(std::string("thread: ") + e.what());
+    }
+    return watcher;
+}
+
+FolderWatcher::FolderWatcher(std::string folder, WatchHandler handler, int inotify_fd, int wake_fd)
+    : folder_(std::move(folder)), handler_(std::move(handler)), inotify_fd_(inotify_fd), wake_fd_(wake_fd) {}
+
+FolderWatcher::~FolderWatcher() {
+    if (thread_.joinable()) {
+        const std::uint64_t one = 1;
+        ssize_t n;
+        do {
+            n = ::write(wake_fd_, &one, sizeof one);
+        } while (n < 0 && errno == EINTR);
+        // EAGAIN means the counter is already non-zero: the thread is woken anyway.
+        if (n < 0 && errno != EAGAIN) fatal("eventfd write", errno);
+        thread_.join();
+    }
+    ::close(inotify_fd_);
+    ::close(wake_fd_);
+}
+
+void FolderWatcher::run() {
+    // Aligned for struct inotify_event; room for many events per read.
+    alignas(struct inotify_event) char buffer[64 * 1024];
+    pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    for (;;) {
+        int r = ::poll(fds, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            fatal("poll", errno);
+        }
+        if (fds[1].revents) return;
+        if (!(fds[0].revents & POLLIN)) continue;
+        for (;;) {
+            ssize_t len = ::read(inotify_fd_, buffer, sizeof buffer);
+            if (len < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN) break;
+                handler_(std::unexpected("read: " + os_error_text(errno)));
+                break;
+            }
+            for (char* p = buffer; p < buffer + len;) {
+                auto* ev = reinterpret_cast<struct inotify_event*>(p);
+                p += sizeof(struct inotify_event) + ev->len;
+                if (ev->mask & IN_Q_OVERFLOW) {
+                    // Events were lost: report every entry present now and let
+                    // the handler pick those it has not seen.
+                    deliver_rescan();
+                    continue;
+                }
+                // Nameless events concern the folder itself, not its entries.
+                if (ev->len == 0) continue;
+                WatchEvent out;
+                out.kind = kind_of(ev->mask);
+                out.paths.push_back(join_path(folder_, ev->name));
+                handler_(out);
+            }
+        }
+    }
+}
+
+void FolderWatcher::deliver_rescan() {
+    DIR* dir = ::opendir(folder_.c_str());
+    if (!dir) {
+        handler_(std::unexpected("rescan: " + os_error_text(errno)));
+        return;
+    }
+    WatchEvent out;
+    out.kind = WatchKind::modify;
+    for (;;) {
+        errno = 0;
+        dirent* ent = ::readdir(dir);
+        if (!ent) break;
+        if (std::strcmp(ent->d_name, ".") == 0 || std::strcmp(ent->d_name, "..") == 0) continue;
+        out.paths.push_back(join_path(folder_, ent->d_name));
+    }
+    int err = errno;
+    ::closedir(dir);
+    handler_(out);
+    if (err) handler_(std::unexpected("rescan: " + os_error_text(err)));
+}
+
+}  // namespace mf

@@ -1,0 +1,54 @@
+#pragma once
+// The file-system change notifier: watches the direct entries of one folder
+// with inotify and hands each notification to a handler on a thread of its own.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace mf {
+
+enum class WatchKind { create, modify, remove, other };
+
+// One change, naming each affected entry by its full path (the folder text
+// joined with the entry's name).
+struct WatchEvent {
+    WatchKind kind = WatchKind::other;
+    std::vector<std::string> paths;
+};
+
+// Either an event or an error the notifier met while watching.
+using WatchNotification = std::expected<WatchEvent, std::string>;
+using WatchHandler = std::function<void(const WatchNotification&)>;
+
+class FolderWatcher {
+public:
+    // Starts watching `folder` (used as given; a link to a directory is
+    // followed). Changes made before the call are not reported. The error is
+    // a text naming the failed call and the system's reason.
+    static std::expected<std::unique_ptr<FolderWatcher>, std::string> start(const std::string& folder,
+                                                                           WatchHandler handler);
+
+    // Stops delivery and returns once the notifier's thread has ended, so the
+    // handler never runs after the destructor.
+    ~FolderWatcher();
+
+    FolderWatcher(const FolderWatcher&) = delete;
+    FolderWatcher& operator=(const FolderWatcher&) = delete;
+
+private:
+    FolderWatcher(std::string folder, WatchHandler handler, int inotify_fd, int wake_fd);
+    void run();
+    void deliver_rescan();
+
+    std::string folder_;
+    WatchHandler handler_;
+    int inotify_fd_;
+    int wake_fd_;
+    std::thread thread_;
+};
+
+}  // namespace mf
