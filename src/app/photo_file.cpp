@@ -1,0 +1,59 @@
+#include "app/photo_file.hpp"
+
+#include <sys/stat.h>
+
+#include <limits>
+#include <string_view>
+
+#include "app/json_write.hpp"
+
+namespace mf {
+
+namespace {
+
+// The last plain component of a path, as path libraries name it: separators
+// repeated or trailing and "." components make no difference; a path ending
+// in ".." or naming a root alone has none.
+std::optional<std::string_view> last_component(std::string_view path) {
+    std::optional<std::string_view> last;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        const std::size_t slash = path.find('/', i);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        const std::string_view part = path.substr(i, end - i);
+        if (!part.empty() && part != ".") last = part;
+        i = end + 1;
+    }
+    if (!last || *last == "..") return std::nullopt;
+    return last;
+}
+
+std::uint64_t mtime_millis(const struct stat& st) {
+    const auto sec = st.st_mtim.tv_sec;
+    const auto nsec = st.st_mtim.tv_nsec;
+    if (sec < 0 || nsec < 0 || nsec >= 1'000'000'000) return 0;  // before the epoch, or no valid time
+    const auto s = static_cast<std::uint64_t>(sec);
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    if (s > (kMax - 999) / 1000) return kMax;
+    return s * 1000 + static_cast<std::uint64_t>(nsec) / 1'000'000;
+}
+
+}  // namespace
+
+std::optional<Photo> photo_from_path(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // follows links
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    const auto name = last_component(path);
+    if (!name) return std::nullopt;
+    return Photo{utf8_lossy(*name), utf8_lossy(path), mtime_millis(st)};
+}
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    std::string out = folder;
+    if (!out.ends_with('/')) out += '/';
+    out += name;
+    return out;
+}
+
+}  // namespace mf
