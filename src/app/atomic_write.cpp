@@ -1,0 +1,165 @@
+#include "app/atomic_write.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/os_error.hpp"
+
+namespace mf {
+
+namespace {
+
+// Closes the descriptor and removes the temporary file unless released.
+struct TempFile {
+    int fd = -1;
+    std::string path;
+    ~TempFile() {
+        if (fd >= 0) ::close(fd);
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Where a write to `path` in place would land: links are followed hop by hop,
+// so a dangling link leads to the file it names.
+std::string write_target(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return current;
+        std::string next(buf, static_cast<std::size_t>(n));
+        if (next.front() != '/') {
+            const auto slash = current.rfind('/');
+            next = slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+std::atomic<unsigned> temp_counter{0};
+
+// Opens a new temporary file next to `target`; errno is set on failure.
+bool open_temp(const std::string& target, TempFile& temp) {
+    const auto slash = target.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.size() > 200) base.resize(200);  // room for the decoration within NAME_MAX
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix + "." + base + "." + std::to_string(::getpid()) + "-" +
+                           std::to_string(temp_counter.fetch_add(1)) + ".tmp";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temp.fd = fd;
+            temp.path = std::move(name);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool sync_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const int rc = ::fsync(fd);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return rc == 0;
+}
+
+}  // namespace
+
+std::expected<bool, std::string> write_file_atomic(const std::string& path, std::string_view data,
+                                                   const WriteOptions& options) {
+    const std::string target = write_target(path);
+    TempFile temp;
+    if (options.temp_path.empty()) {
+        if (!open_temp(target, temp)) return std::unexpected(os_error_text(errno));
+    } else {
+        temp.fd = ::open(options.temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (temp.fd < 0) return std::unexpected(os_error_text(errno));
+        temp.path = options.temp_path;
+    }
+
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(temp.fd, old.st_mode & 07777);  // best effort: the content matters, not the bits
+
+    if (!write_all(temp.fd, data)) return std::unexpected(os_error_text(errno));
+    if (options.durable && ::fsync(temp.fd) != 0) return std::unexpected(os_error_text(errno));
+    const int fd = temp.fd;
+    temp.fd = -1;
+    if (::close(fd) != 0) return std::unexpected(os_error_text(errno));
+
+    if (options.keep_existing) {
+        if (::renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) return false;
+            if (errno != EINVAL && errno != ENOSYS) return std::unexpected(os_error_text(errno));
+            // The file system cannot refuse to replace: check, then rename.
+            struct stat st;
+            if (::lstat(target.c_str(), &st) == 0) return false;
+            if (::rename(temp.path.c_str(), target.c_str()) != 0) return std::unexpected(os_error_text(errno));
+        }
+    } else if (::rename(temp.path.c_str(), target.c_str()) != 0) {
+        return std::unexpected(os_error_text(errno));
+    }
+    temp.path.clear();  // it is the file now
+
+    if (options.durable && !sync_folder(folder_of(target))) return std::unexpected(os_error_text(errno));
+    return true;
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(os_error_text(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    std::string text;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(os_error_text(errno));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+}  // namespace mf

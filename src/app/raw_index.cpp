@@ -1,0 +1,85 @@
+#include "app/raw_index.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "app/os_error.hpp"
+#include "app/unicode_text.hpp"
+
+namespace mf {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kNotRaw = {"jpg", "jpeg", "png", "heic", "xmp",
+                                                      "bak", "tmp", "json", "mov", "mp4"};
+
+struct DirCloser {
+    DIR* dir;
+    ~DirCloser() { ::closedir(dir); }
+};
+
+// The name up to its last "."; whole when there is none or it is the first character.
+std::string_view stem_of(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return name;
+    return name.substr(0, dot);
+}
+
+}  // namespace
+
+std::string_view last_component(std::string_view path) {
+    while (!path.empty()) {
+        const auto slash = path.rfind('/');
+        const std::string_view part = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (!part.empty() && part != ".") return part == ".." ? std::string_view() : part;
+        if (slash == std::string_view::npos) break;
+        path = path.substr(0, slash);
+    }
+    return {};
+}
+
+std::string_view file_extension(std::string_view file_name) {
+    const auto dot = file_name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return file_name.substr(dot + 1);
+}
+
+std::string stem_key(std::string_view name) {
+    const std::string_view component = last_component(name);
+    if (component.empty()) return {};
+    return unicode_lower(stem_of(component));
+}
+
+std::expected<RawIndex, std::string> index_raw_folder(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return std::unexpected("raw_unreadable::" + os_error_text(errno));
+    DirCloser closer{dir};
+
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    RawIndex index;
+    std::string path;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;  // the end, or an entry the system cannot give: nothing more to list
+        const std::string_view name = entry->d_name;
+        if (name.empty() || name.front() == '.') continue;  // hidden, and "." / ".."
+        if (!is_valid_utf8(name)) continue;
+        const std::string_view extension = file_extension(name);
+        if (extension.empty()) continue;
+        const std::string lower_extension = unicode_lower(extension);
+        if (std::find(kNotRaw.begin(), kNotRaw.end(), lower_extension) != kNotRaw.end()) continue;
+
+        path.assign(prefix).append(name);
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        index.insert_or_assign(stem_key(name), path);
+    }
+    return index;
+}
+
+}  // namespace mf
