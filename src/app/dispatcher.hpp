@@ -1,0 +1,29 @@
+#pragma once
+// The one entry point of the ten application commands: picks the command by
+// name, reads its arguments from the request, runs its body and answers the
+// request once. `thumbnail` is the only asynchronous one: its work runs on the
+// blocking pool and its answer is delivered on the main thread.
+
+#include <string>
+#include <string_view>
+
+#include "framework/app_handle.hpp"
+#include "framework/invoke.hpp"
+
+namespace mf {
+
+struct AppState;
+
+// Handles `request` when its command is one of the ten (then it has been
+// answered, or the thumbnail task will answer it) and returns true; for any
+// other name returns false and leaves the request untouched and unanswered.
+// Runs on the main thread.
+bool dispatch_command(fw::AppHandle& app, AppState& state, fw::InvokeRequest& request);
+
+// The same as an invoke handler; `app` and `state` must outlive it.
+fw::InvokeHandler dispatch_command(fw::AppHandle& app, AppState& state);
+
+// What the framework answers for a name that no handler took.
+std::string command_not_found(std::string_view name);
+
+}  // namespace mf
