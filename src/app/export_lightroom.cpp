@@ -1,0 +1,112 @@
+// export_lightroom: XMP sidecars next to the RAW files for Lightroom Classic.
+// An existing sidecar is backed up once (the backup is never overwritten),
+// then patched as text so that what other tools wrote survives.
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+#include "app/atomic_write.hpp"
+#include "app/commands.hpp"
+#include "app/json_write.hpp"
+#include "app/raw_index.hpp"
+#include "app/unicode_text.hpp"
+#include "xmp/sidecar.hpp"
+
+namespace mf {
+
+namespace {
+
+struct Values {
+    std::optional<int> rating;
+    std::optional<std::string> label;
+};
+
+// The rating and label a level gives; nullopt when the item is skipped.
+std::optional<Values> decide(const Item& item, bool include_non, const Labels& labels) {
+    if (item.level == "coeur") return Values{5, labels.coeur};
+    if (item.level == "peut") return Values{3, labels.peut};
+    if (item.level == "non") {
+        if (!include_non) return std::nullopt;
+        return Values{1, labels.non};
+    }
+    if (trim_white_space(item.comment).empty()) return std::nullopt;
+    return Values{};
+}
+
+// The RAW path with its extension replaced: IMG_0412.CR3 -> IMG_0412.xmp.
+// Indexed names always carry an extension, so the last "." is the name's.
+std::string sidecar_path_of(const std::string& raw_path) {
+    return raw_path.substr(0, raw_path.rfind('.')) + ".xmp";
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+CommandResult export_lightroom(const std::string& raw_folder, const std::vector<Item>& items,
+                               bool include_non, const Labels& labels) {
+    auto index = index_raw_folder(raw_folder);
+    if (!index) return std::unexpected(std::move(index.error()));
+
+    std::uint64_t created = 0;
+    std::uint64_t updated = 0;
+    std::vector<const std::string*> missing;
+
+    for (const Item& item : items) {
+        const auto values = decide(item, include_non, labels);
+        if (!values) continue;
+        const auto hit = index->find(stem_key(item.name));
+        if (hit == index->end()) {
+            missing.push_back(&item.name);
+            continue;
+        }
+        const std::string sidecar = sidecar_path_of(hit->second);
+
+        if (!exists(sidecar)) {
+            const std::string text = xmp::new_sidecar(values->rating, values->label, item.comment);
+            if (auto written = write_file_atomic(sidecar, text); !written)
+                return std::unexpected(std::move(written.error()));
+            ++created;
+            continue;
+        }
+
+        auto old = read_whole_file(sidecar);
+        if (!old) return std::unexpected(std::move(old.error()));
+        if (!is_valid_utf8(*old)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+
+        const std::string backup = sidecar + ".bak";
+        if (!exists(backup)) {
+            // Written once, never replaced: it keeps the sidecar as first found.
+            WriteOptions once;
+            once.keep_existing = true;
+            if (auto written = write_file_atomic(backup, *old, once); !written)
+                return std::unexpected(std::move(written.error()));
+        }
+
+        std::string text;
+        if (!old->empty() && old->find("<rdf:Description") != std::string::npos) {
+            text = std::move(*old);
+            xmp::patch_sidecar(text, values->rating, values->label, item.comment);
+        } else {
+            text = xmp::new_sidecar(values->rating, values->label, item.comment);
+        }
+        if (auto written = write_file_atomic(sidecar, text); !written)
+            return std::unexpected(std::move(written.error()));
+        ++updated;
+    }
+
+    std::string out = "{\"created\":" + std::to_string(created) + ",\"updated\":" + std::to_string(updated) +
+                      ",\"missing\":[";
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        append_json_string(out, *missing[i]);
+    }
+    out += "]}";
+    return out;
+}
+
+}  // namespace mf

@@ -1,0 +1,336 @@
+// export_lightroom against real RAW folders: decisions per item, backups that
+// are written once, failures that stop the export and lose nothing, and
+// sidecars that exiftool reads back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include "app/commands.hpp"
+#include "support/scratch_folder.hpp"
+#include "xmp/sidecar.hpp"
+
+namespace mf {
+namespace {
+
+using test::ScratchFolder;
+
+const Labels kLabels{"Green", "Yellow", "Red"};
+
+Item item(std::string name, std::optional<std::string> level, std::string comment = {}) {
+    Item it;
+    it.name = std::move(name);
+    it.level = std::move(level);
+    it.comment = std::move(comment);
+    it.emails = {"someone@example.org"};  // plays no part in sidecars
+    it.social = true;
+    return it;
+}
+
+bool has_temporaries(const ScratchFolder& folder) {
+    const auto names = folder.listing();
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& n) { return n.size() > 4 && n.ends_with(".tmp"); });
+}
+
+TEST(ExportLightroom, DecidesPerItemFromLevelAndComment) {
+    ScratchFolder raw;
+    for (int i = 1; i <= 9; ++i) raw.write("IMG_000" + std::to_string(i) + ".CR3", "raw");
+
+    const std::vector<Item> items = {
+        item("IMG_0001.JPG", "coeur", "  Belle photo  "),
+        item("IMG_0002.JPG", "peut"),
+        item("IMG_0003.JPG", "non", "skipped even with a comment"),
+        item("IMG_0004.JPG", std::nullopt, "just words"),
+        item("IMG_0005.JPG", std::nullopt, " \t\n"),       // nothing to write
+        item("IMG_0006.JPG", "Coeur", "other text: no level"),
+        item("IMG_0007.JPG", "Coeur"),                      // no level, no comment
+        item("IMG_9999.JPG", "non"),                        // skipped: never listed in missing
+        item("IMG_9998.JPG", "peut"),                       // to write, but no RAW file
+        item("IMG_9997.JPG", std::nullopt, "x"),
+    };
+    EXPECT_EQ(export_lightroom(raw.path(), items, false, kLabels).value(),
+              R"({"created":4,"updated":0,"missing":["IMG_9998.JPG","IMG_9997.JPG"]})");
+
+    EXPECT_EQ(raw.read("IMG_0001.xmp"), xmp::new_sidecar(5, "Green", "Belle photo"));
+    EXPECT_EQ(raw.read("IMG_0002.xmp"), xmp::new_sidecar(3, "Yellow", ""));
+    EXPECT_EQ(raw.read("IMG_0004.xmp"), xmp::new_sidecar(std::nullopt, std::nullopt, "just words"));
+    EXPECT_EQ(raw.read("IMG_0006.xmp"), xmp::new_sidecar(std::nullopt, std::nullopt, "other text: no level"));
+    for (const char* absent : {"IMG_0003.xmp", "IMG_0005.xmp", "IMG_0007.xmp"}) EXPECT_FALSE(raw.exists(absent));
+    EXPECT_FALSE(has_temporaries(raw));
+}
+
+TEST(ExportLightroom, IncludeNonWritesOneStarAndTheNonLabel) {
+    ScratchFolder raw;
+    raw.write("IMG_0003.NEF", "raw");
+    EXPECT_EQ(export_lightroom(raw.path(), {item("img_0003.jpg", "non")}, true, kLabels).value(),
+              R"({"created":1,"updated":0,"missing":[]})");
+    EXPECT_EQ(raw.read("IMG_0003.xmp"), xmp::new_sidecar(1, "Red", ""));
+}
+
+TEST(ExportLightroom, BackupIsWrittenOnceAndNeverOverwritten) {
+    ScratchFolder raw;
+    raw.write("IMG_0412.CR3", "raw");
+    const std::string first = xmp::new_sidecar(5, "Green", "Un");
+
+    EXPECT_EQ(export_lightroom(raw.path(), {item("IMG_0412.JPG", "coeur", "Un")}, false, kLabels).value(),
+              R"({"created":1,"updated":0,"missing":[]})");
+    EXPECT_EQ(raw.read("IMG_0412.xmp"), first);
+    EXPECT_FALSE(raw.exists("IMG_0412.xmp.bak"));
+
+    EXPECT_EQ(export_lightroom(raw.path(), {item("IMG_0412.JPG", "peut", "Deux")}, false, kLabels).value(),
+              R"({"created":0,"updated":1,"missing":[]})");
+    EXPECT_EQ(raw.read("IMG_0412.xmp.bak"), first);
+    EXPECT_EQ(raw.read("IMG_0412.xmp"), xmp::new_sidecar(3, "Yellow", "Deux"));
+
+    // The third export patches again but leaves the backup of the first alone.
+    EXPECT_EQ(export_lightroom(raw.path(), {item("IMG_0412.JPG", "coeur", "Trois")}, false, kLabels).value(),
+              R"({"created":0,"updated":1,"missing":[]})");
+    EXPECT_EQ(raw.read("IMG_0412.xmp.bak"), first);
+    EXPECT_EQ(raw.read("IMG_0412.xmp"), xmp::new_sidecar(5, "Green", "Trois"));
+
+    // Unchanged text is still rewritten and counted.
+    EXPECT_EQ(export_lightroom(raw.path(), {item("IMG_0412.JPG", "coeur", "Trois")}, false, kLabels).value(),
+              R"({"created":0,"updated":1,"missing":[]})");
+    EXPECT_FALSE(has_temporaries(raw));
+}
+
+TEST(ExportLightroom, EmptyOrForeignSidecarIsBackedUpThenReplaced) {
+    ScratchFolder raw;
+    const std::string foreign = "<?xml version=\"1.0\"?>\n<notes>written by another program</notes>\n";
+    raw.write("A.ARW", "raw");
+    raw.write("A.xmp", "");
+    raw.write("B.ARW", "raw");
+    raw.write("B.xmp", foreign);
+    EXPECT_EQ(export_lightroom(raw.path(), {item("A.jpg", "coeur"), item("B.jpg", std::nullopt, "Légende")}, false,
+                               kLabels)
+                  .value(),
+              R"({"created":0,"updated":2,"missing":[]})");
+    EXPECT_EQ(raw.read("A.xmp.bak"), "");
+    EXPECT_EQ(raw.read("A.xmp"), xmp::new_sidecar(5, "Green", ""));
+    EXPECT_EQ(raw.read("B.xmp.bak"), foreign);
+    EXPECT_EQ(raw.read("B.xmp"), xmp::new_sidecar(std::nullopt, std::nullopt, "Légende"));
+}
+
+TEST(ExportLightroom, TwoPhotosSharingAStemCreateThenUpdate) {
+    ScratchFolder raw;
+    raw.write("IMG_0412.CR3", "raw");
+    const auto answer = export_lightroom(
+        raw.path(), {item("IMG_0412.JPG", "coeur", "Premier"), item("IMG_0412.PNG", "peut", "Second")}, false,
+        kLabels);
+    EXPECT_EQ(answer.value(), R"({"created":1,"updated":1,"missing":[]})");
+    EXPECT_EQ(raw.read("IMG_0412.xmp.bak"), xmp::new_sidecar(5, "Green", "Premier"));
+    EXPECT_EQ(raw.read("IMG_0412.xmp"), xmp::new_sidecar(3, "Yellow", "Second"));
+}
+
+TEST(ExportLightroom, OnlyTheIndexedRawFileOfAStemGetsTheSidecar) {
+    ScratchFolder raw;
+    raw.write("img_0412.CR3", "raw");
+    raw.write("IMG_0412.DNG", "raw");
+    std::string winner;  // the last listed of the two
+    for (const auto& name : raw.listing()) winner = name;
+    const std::string sidecar = winner.substr(0, winner.rfind('.')) + ".xmp";
+    const std::string other = sidecar == "img_0412.xmp" ? "IMG_0412.xmp" : "img_0412.xmp";
+
+    EXPECT_EQ(export_lightroom(raw.path(), {item("IMG_0412.JPG", "peut")}, false, kLabels).value(),
+              R"({"created":1,"updated":0,"missing":[]})");
+    EXPECT_TRUE(raw.exists(sidecar));
+    EXPECT_FALSE(raw.exists(other));
+}
+
+TEST(ExportLightroom, PatchesForeignSidecarsKeepingTheirContent) {
+    ScratchFolder raw;
+    raw.write("DSC_1.NEF", "raw");
+    const std::string before =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0\">\n"
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Make=\"Nikon\"/>\n"
+        " </rdf:RDF>\n"
+        "</x:xmpmeta>\n";
+    raw.write("DSC_1.xmp", before);
+    ::chmod((raw / "DSC_1.xmp").c_str(), 0640);
+
+    EXPECT_EQ(export_lightroom(raw.path(), {item("DSC_1.JPG", "coeur", "Tom & Jerry <3")}, false, kLabels).value(),
+              R"({"created":0,"updated":1,"missing":[]})");
+    std::string expected = before;
+    xmp::patch_sidecar(expected, 5, "Green", "Tom & Jerry <3");
+    EXPECT_EQ(raw.read("DSC_1.xmp"), expected);
+    EXPECT_NE(expected.find("tiff:Make=\"Nikon\""), std::string::npos);
+    EXPECT_EQ(raw.read("DSC_1.xmp.bak"), before);
+
+    struct stat st;
+    ASSERT_EQ(::stat((raw / "DSC_1.xmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "a rewritten sidecar keeps its permissions";
+}
+
+TEST(ExportLightroom, WritesThroughASymlinkedSidecar) {
+    ScratchFolder raw;
+    ScratchFolder elsewhere;
+    raw.write("IMG_1.CR3", "raw");
+    elsewhere.write("IMG_1.xmp", xmp::new_sidecar(1, "Red", ""));
+    raw.symlink(elsewhere / "IMG_1.xmp", "IMG_1.xmp");
+
+    ASSERT_TRUE(export_lightroom(raw.path(), {item("IMG_1.JPG", "coeur")}, false, kLabels).has_value());
+    struct stat st;
+    ASSERT_EQ(::lstat((raw / "IMG_1.xmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(elsewhere.read("IMG_1.xmp"), xmp::new_sidecar(5, "Green", ""));
+    EXPECT_EQ(raw.read("IMG_1.xmp.bak"), xmp::new_sidecar(1, "Red", ""));
+}
+
+TEST(ExportLightroom, FailuresStopAtTheFailingItemAndKeepEarlierFiles) {
+    const struct {
+        const char* what;
+        std::function<void(const ScratchFolder&)> arrange;
+        const char* error;
+    } cases[] = {
+        {"sidecar not valid UTF-8", [](const ScratchFolder& raw) { raw.write("B.xmp", "<rdf:Description \xC3\x28/>"); },
+         "stream did not contain valid UTF-8"},
+        {"sidecar is a folder", [](const ScratchFolder& raw) { raw.make_folder("B.xmp"); },
+         "Is a directory (os error 21)"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder raw;
+        for (const char* name : {"A.CR3", "B.CR3", "C.CR3"}) raw.write(name, "raw");
+        c.arrange(raw);
+        const auto answer = export_lightroom(
+            raw.path(), {item("A.jpg", "coeur"), item("B.jpg", "coeur"), item("C.jpg", "coeur")}, false, kLabels);
+        EXPECT_EQ(answer.error(), c.error) << c.what;
+        EXPECT_EQ(raw.read("A.xmp"), xmp::new_sidecar(5, "Green", "")) << c.what;
+        EXPECT_FALSE(raw.exists("B.xmp.bak")) << c.what;
+        EXPECT_FALSE(raw.exists("C.xmp")) << c.what;
+        EXPECT_FALSE(has_temporaries(raw)) << c.what;
+    }
+}
+
+TEST(ExportLightroom, RefusedWritesAreReportedAndLeaveTheSidecarWhole) {
+    ScratchFolder root;
+    root.make_folder("raw");
+    root.make_folder("locked");
+    const std::string old = xmp::new_sidecar(1, "Red", "Ancien");
+    root.write("raw/A.CR3", "raw");
+    root.write("raw/B.CR3", "raw");
+    root.write("raw/B.xmp", old);       // exists, no backup yet
+    root.write("raw/C.CR3", "raw");     // no sidecar yet
+    root.write("raw/D.CR3", "raw");
+    root.write("locked/D.xmp", old);    // the sidecar is a link into a locked folder
+    root.symlink(root / "locked/D.xmp", "raw/D.xmp");
+    root.write("raw/D.xmp.bak", old);
+    root.write("raw/E.CR3", "raw");
+    root.write("raw/E.xmp", old);
+    root.open_to_everyone();
+    ::chmod((root / "raw/E.xmp").c_str(), 0);
+    ::chmod((root / "locked").c_str(), 0555);
+
+    const std::string raw = root / "raw";
+    const auto run = [&](std::vector<Item> items) {
+        return test::run_unprivileged([&] {
+            const auto answer = export_lightroom(raw, items, false, kLabels);
+            return answer ? "ok " + *answer : answer.error();
+        });
+    };
+    // The sidecar cannot be written: the backup made just before stays.
+    EXPECT_EQ(run({item("D.jpg", "coeur")}), "Permission denied (os error 13)");
+    EXPECT_EQ(root.read("locked/D.xmp"), old);
+    // The sidecar cannot be read.
+    EXPECT_EQ(run({item("E.jpg", "coeur")}), "Permission denied (os error 13)");
+
+    ::chmod(raw.c_str(), 0555);
+    // The backup cannot be written: the sidecar is left untouched.
+    EXPECT_EQ(run({item("B.jpg", "coeur", "Nouveau")}), "Permission denied (os error 13)");
+    EXPECT_EQ(root.read("raw/B.xmp"), old);
+    EXPECT_FALSE(root.exists("raw/B.xmp.bak"));
+    // A new sidecar cannot be created.
+    EXPECT_EQ(run({item("C.jpg", "peut")}), "Permission denied (os error 13)");
+    EXPECT_FALSE(root.exists("raw/C.xmp"));
+    // Items that write nothing succeed in a locked folder.
+    EXPECT_EQ(run({item("A.jpg", "non"), item("Z.jpg", "coeur")}), R"(ok {"created":0,"updated":0,"missing":["Z.jpg"]})");
+}
+
+TEST(ExportLightroom, UnlistableRawFolderTouchesNothing) {
+    ScratchFolder root;
+    EXPECT_EQ(export_lightroom(root / "absent", {}, false, kLabels).error(),
+              "raw_unreadable::No such file or directory (os error 2)");
+    EXPECT_EQ(export_lightroom(root.path(), {}, true, kLabels).value(), R"({"created":0,"updated":0,"missing":[]})");
+    EXPECT_TRUE(root.listing().empty());
+}
+
+// exiftool, the reference reader of XMP, must see what Lightroom will see.
+nlohmann::json exif_read(const std::string& path) {
+    const auto run = test::run_tool(
+        {"exiftool", "-j", "-XMP-xmp:Rating", "-XMP-xmp:Label", "-XMP-dc:Description", path});
+    EXPECT_EQ(run.status, 0) << run.out;
+    const auto parsed = nlohmann::json::parse(run.out, nullptr, false);
+    if (!parsed.is_array() || parsed.empty()) return nlohmann::json::object();
+    auto tags = parsed[0];
+    tags.erase("SourceFile");
+    return tags;
+}
+
+TEST(ExportLightroomInterop, ExiftoolReadsRatingLabelAndDescription) {
+    if (!test::tool_available("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+    ScratchFolder raw;
+    for (const char* name : {"N1.CR3", "N2.CR3", "N3.CR3", "F1.NEF", "F2.NEF", "F3.NEF"}) raw.write(name, "raw");
+    raw.write("F1.xmp",
+              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0\">\n"
+              " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+              "  <rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Make=\"Nikon\"/>\n"
+              " </rdf:RDF>\n"
+              "</x:xmpmeta>\n");
+    raw.write("F2.xmp",
+              "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+              " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+              "  <rdf:Description rdf:about=\"\"\n"
+              "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+              "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+              "    xmp:Rating=\"2\">\n"
+              "   <xmp:Label>Purple</xmp:Label>\n"
+              "   <dc:description>\n"
+              "    <rdf:Alt>\n"
+              "     <rdf:li xml:lang=\"x-default\">Old</rdf:li>\n"
+              "     <rdf:li xml:lang=\"fr-FR\">Ancien</rdf:li>\n"
+              "    </rdf:Alt>\n"
+              "   </dc:description>\n"
+              "  </rdf:Description>\n"
+              " </rdf:RDF>\n"
+              "</x:xmpmeta>\n"
+              "<?xpacket end=\"w\"?>\n");
+    raw.write("F3.xmp",
+              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+              " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+              "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+              "   <xmp:Rating>4</xmp:Rating>\n"
+              "  </rdf:Description>\n"
+              " </rdf:RDF>\n"
+              "</x:xmpmeta>\n");
+    const Labels labels{"Vert", "Jaune \"clair\"", "Rouge"};
+    const std::string comment = "  Tom & Jerry <3, l'été\nligne 2  ";
+    const std::vector<Item> items = {
+        item("N1.jpg", "coeur", comment), item("N2.jpg", "peut"), item("N3.jpg", std::nullopt, comment),
+        item("F1.jpg", "coeur", comment), item("F2.jpg", "non", "Nouveau"), item("F3.jpg", std::nullopt, "Ajout"),
+    };
+    ASSERT_EQ(export_lightroom(raw.path(), items, true, labels).value(),
+              R"({"created":3,"updated":3,"missing":[]})");
+
+    const std::string trimmed = "Tom & Jerry <3, l'été\nligne 2";
+    using nlohmann::json;
+    const struct {
+        const char* file;
+        json tags;
+    } expected[] = {
+        {"N1.xmp", {{"Rating", 5}, {"Label", "Vert"}, {"Description", trimmed}}},
+        {"N2.xmp", {{"Rating", 3}, {"Label", "Jaune \"clair\""}}},
+        {"N3.xmp", {{"Description", trimmed}}},
+        {"F1.xmp", {{"Rating", 5}, {"Label", "Vert"}, {"Description", trimmed}}},
+        {"F2.xmp", {{"Rating", 1}, {"Label", "Rouge"}, {"Description", "Nouveau"}}},
+        {"F3.xmp", {{"Rating", 4}, {"Description", "Ajout"}}},
+    };
+    for (const auto& e : expected) EXPECT_EQ(exif_read(raw / e.file), e.tags) << e.file;
+}
+
+}  // namespace
+}  // namespace mf
