@@ -139,6 +139,9 @@ std::expected<JsonTextValue, std::string> parse_json_text(std::string_view text)
     // format has none, so a file carrying one is not ours.
     if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("byte-order mark"));
     if (utf8_lossy(text) != text) return std::unexpected(std::string("ill-formed UTF-8"));
+    // The reader stops quietly at a NUL byte; JSON text never holds one raw.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        return std::unexpected("ill-formed JSON at byte " + std::to_string(nul));
     TreeBuilder builder;
     nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
                               /*strict=*/true, /*ignore_comments=*/false);

@@ -18,7 +18,18 @@ Session read_session_file(const std::string& folder);
 // The session file's text reader (text order, repeated keys are errors).
 std::expected<Session, std::string> parse_session_text(std::string_view text);
 
-// The pretty layout written to disk (blank marks already dropped by the caller).
+// A mark with nothing worth keeping: no level, a comment of White_Space
+// only, no addresses, social false.
+bool is_blank_mark(const Mark& mark);
+
+// The pretty layout written to disk; blank marks are left out.
 std::string session_file_text(const Session& session);
+
+// Writes the session through ".morrowfell.json.tmp" and a rename over
+// ".morrowfell.json". With `durable`, the temporary file is flushed to stable
+// storage before the rename and the folder after it, so a power cut leaves
+// either the old or the new complete file. The error is the system's text.
+std::expected<void, std::string> write_session_file(const std::string& folder, const Session& session,
+                                                    bool durable = true);
 
 }  // namespace mf

@@ -1,0 +1,12 @@
+#include "app/commands.hpp"
+#include "app/session_file.hpp"
+
+namespace mf {
+
+CommandResult save_session(const std::string& folder, const Session& session) {
+    if (auto written = write_session_file(folder, session, /*durable=*/true); !written)
+        return std::unexpected("save_notes::" + written.error());
+    return std::string("null");
+}
+
+}  // namespace mf

@@ -1,0 +1,222 @@
+#include "app/session_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "app/json_text_tree.hpp"
+#include "app/json_write.hpp"
+#include "app/os_error.hpp"
+#include "app/photo_file.hpp"
+#include "app/record_reading.hpp"
+
+namespace mf {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and reports the result (a failed close can be a lost write).
+    int close() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+// Reads a whole regular file; anything else (a folder, a pipe, a device)
+// is not a session file and must not block or run on forever.
+std::optional<std::string> read_regular_file(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+constexpr char32_t kIllFormed = 0xFFFFFFFF;
+
+// Decodes one UTF-8 sequence at s[i] and steps past it; kIllFormed when the
+// bytes there are not a well-formed sequence.
+char32_t decode_utf8(std::string_view s, std::size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    std::size_t need;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        cp = c & 0x07;
+    } else {
+        return kIllFormed;
+    }
+    if (i + need >= s.size()) return kIllFormed;
+    for (std::size_t k = 1; k <= need; ++k) {
+        const unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return kIllFormed;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and values above U+10FFFF are ill-formed.
+    if ((need == 2 && cp < 0x800) || (need == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return kIllFormed;
+    i += need + 1;
+    return cp;
+}
+
+// The characters with the Unicode White_Space property.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+bool is_blank_text(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (!is_white_space(decode_utf8(s, i))) return false;  // ill-formed bytes are not white space
+    }
+    return true;
+}
+
+void append_mark(std::string& out, const std::string& name, const Mark& mark) {
+    out += "    ";
+    append_json_string(out, name);
+    out += ": {";
+    const char* sep = "\n";
+    if (mark.level) {
+        out += sep;
+        out += "      \"level\": ";
+        append_json_string(out, *mark.level);
+        sep = ",\n";
+    }
+    if (!mark.comment.empty()) {
+        out += sep;
+        out += "      \"comment\": ";
+        append_json_string(out, mark.comment);
+        sep = ",\n";
+    }
+    if (!mark.emails.empty()) {
+        out += sep;
+        out += "      \"emails\": [";
+        const char* item_sep = "\n";
+        for (const std::string& email : mark.emails) {
+            out += item_sep;
+            out += "        ";
+            append_json_string(out, email);
+            item_sep = ",\n";
+        }
+        out += "\n      ]";
+        sep = ",\n";
+    }
+    if (mark.social) {
+        out += sep;
+        out += "      \"social\": true";
+    }
+    out += "\n    }";
+}
+
+bool sync_unsupported(int err) { return err == EINVAL || err == ENOTSUP || err == EROFS; }
+
+}  // namespace
+
+std::expected<Session, std::string> parse_session_text(std::string_view text) {
+    auto tree = parse_json_text(text);
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    return record_reading::read_session(*tree);
+}
+
+Session read_session_file(const std::string& folder) {
+    const auto text = read_regular_file(join_path(folder, std::string(kSessionFileName)));
+    if (!text) return Session{};
+    auto session = parse_session_text(*text);
+    if (!session) return Session{};
+    return std::move(*session);
+}
+
+bool is_blank_mark(const Mark& mark) {
+    return !mark.level && mark.emails.empty() && !mark.social && is_blank_text(mark.comment);
+}
+
+std::string session_file_text(const Session& session) {
+    std::string out = "{\n  \"version\": ";
+    out += std::to_string(session.version);
+    out += ",\n  \"photos\": {";
+    bool any = false;
+    for (const auto& [name, mark] : session.photos) {
+        if (is_blank_mark(mark)) continue;
+        out += any ? ",\n" : "\n";
+        any = true;
+        append_mark(out, name, mark);
+    }
+    out += any ? "\n  }\n}" : "}\n}";
+    return out;
+}
+
+std::expected<void, std::string> write_session_file(const std::string& folder, const Session& session,
+                                                    bool durable) {
+    const std::string text = session_file_text(session);  // whole text first: nothing touched yet
+    const std::string temp_path = join_path(folder, std::string(kSessionTempName));
+    const std::string final_path = join_path(folder, std::string(kSessionFileName));
+
+    Fd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return std::unexpected(os_error_text(errno));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(os_error_text(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // Without this flush a power cut shortly after the rename can leave an
+    // empty session file on delayed-allocation file systems.
+    if (durable && ::fsync(fd.get()) != 0 && !sync_unsupported(errno)) return std::unexpected(os_error_text(errno));
+    if (fd.close() != 0 && errno != EINTR) return std::unexpected(os_error_text(errno));
+
+    if (::rename(temp_path.c_str(), final_path.c_str()) != 0) return std::unexpected(os_error_text(errno));
+
+    if (durable) {
+        // Make the rename itself survive a power cut. A folder that cannot be
+        // opened for reading cannot be flushed; the save itself is done.
+        const std::string dir = folder.empty() ? std::string("/") : folder;
+        Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dfd.get() >= 0 && ::fsync(dfd.get()) != 0 && !sync_unsupported(errno))
+            return std::unexpected(os_error_text(errno));
+    }
+    return {};
+}
+
+}  // namespace mf

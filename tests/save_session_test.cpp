@@ -1,0 +1,160 @@
+// save_session: the file on disk, and what each failure leaves behind.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "app/commands.hpp"
+#include "app/session_file.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace mf {
+namespace {
+
+using test::ScratchDir;
+
+constexpr const char* kEmptyFile = "{\n  \"version\": 1,\n  \"photos\": {}\n}";
+constexpr const char* kFile = ".morrowfell.json";
+constexpr const char* kTemp = ".morrowfell.json.tmp";
+
+Session sample() {
+    Session s;
+    s.photos["IMG_0001.jpg"].level = "coeur";
+    s.photos["IMG_0002.jpg"].comment = "  ";  // blank
+    s.photos["IMG_0003.jpg"].emails = {"a@b.c"};
+    return s;
+}
+
+std::string answer(const CommandResult& r) { return r ? *r : "error " + r.error(); }
+
+// Runs `body` in a child process (optionally with a file-size limit, and
+// without root's power to ignore permissions) and returns what it printed.
+std::string in_child(const std::function<std::string()>& body, bool unprivileged, rlim_t file_size_limit = 0) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (unprivileged && ::geteuid() == 0) {
+            if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+        }
+        if (file_size_limit > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);  // get EFBIG instead of being killed
+            const rlimit lim{file_size_limit, file_size_limit};
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
+        }
+        const std::string out = body();
+        const ssize_t n = ::write(fds[1], out.data(), out.size());
+        ::_exit(n == static_cast<ssize_t>(out.size()) ? 0 : 4);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed " + std::to_string(status);
+    return out;
+}
+
+TEST(SaveSession, WritesThePrettyFileAndAnswersNull) {
+    ScratchDir dir;
+    EXPECT_EQ(answer(save_session(dir.path(), sample())), "null");
+    EXPECT_EQ(dir.read(kFile),
+              "{\n  \"version\": 1,\n  \"photos\": {\n"
+              "    \"IMG_0001.jpg\": {\n      \"level\": \"coeur\"\n    },\n"
+              "    \"IMG_0003.jpg\": {\n      \"emails\": [\n        \"a@b.c\"\n      ]\n    }\n  }\n}");
+    EXPECT_FALSE(dir.exists(kTemp));
+
+    // All marks blank: the 34-byte file replaces the old one.
+    Session blank;
+    blank.photos["IMG_0001.jpg"].comment = "\n";
+    EXPECT_EQ(answer(save_session(dir.path() + "/", blank)), "null");
+    EXPECT_EQ(dir.read(kFile), kEmptyFile);
+}
+
+TEST(SaveSession, NewFileGetsReadWriteForAllLessTheMask) {
+    ScratchDir dir;
+    const mode_t old = ::umask(027);
+    const auto r = save_session(dir.path(), Session{});
+    ::umask(old);
+    ASSERT_EQ(answer(r), "null");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file(kFile).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(SaveSession, LeftOverTemporaryFileIsRewrittenAndRenamedAway) {
+    ScratchDir dir;
+    dir.write(kTemp, std::string(100'000, 'x'));
+    dir.write(kFile, "old");
+    EXPECT_EQ(answer(save_session(dir.path(), Session{})), "null");
+    EXPECT_EQ(dir.read(kFile), kEmptyFile);
+    EXPECT_FALSE(dir.exists(kTemp));
+}
+
+TEST(SaveSession, FlushedAndUnflushedWritesGiveTheSameBytes) {
+    ScratchDir a, b;
+    ASSERT_TRUE(write_session_file(a.path(), sample(), true));
+    ASSERT_TRUE(write_session_file(b.path(), sample(), false));
+    EXPECT_EQ(a.read(kFile), b.read(kFile));
+    EXPECT_EQ(a.read(kFile), session_file_text(sample()));
+}
+
+TEST(SaveSession, FolderGoneFailsAndCreatesNothing) {
+    ScratchDir parent;
+    const std::string folder = parent.file("session");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
+    EXPECT_EQ(answer(save_session(folder, sample())), "error save_notes::No such file or directory (os error 2)");
+    EXPECT_FALSE(parent.exists("session"));
+}
+
+TEST(SaveSession, FolderNotWritableFailsAndKeepsTheOldFile) {
+    ScratchDir dir;
+    dir.write(kFile, "previous marks");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    const std::string folder = dir.path();
+    const std::string out =
+        in_child([&] { return answer(save_session(folder, sample())); }, /*unprivileged=*/true);
+    EXPECT_EQ(out, "error save_notes::Permission denied (os error 13)");
+    EXPECT_EQ(dir.read(kFile), "previous marks");
+    EXPECT_FALSE(dir.exists(kTemp));
+}
+
+TEST(SaveSession, RenameFailingKeepsTheOldFileAndLeavesTheCompleteTemporary) {
+    ScratchDir dir;
+    // A non-empty folder in the session file's place cannot be replaced.
+    ASSERT_EQ(::mkdir(dir.file(kFile).c_str(), 0755), 0);
+    dir.write(std::string(kFile) + "/inside", "kept");
+    EXPECT_EQ(answer(save_session(dir.path(), sample())), "error save_notes::Is a directory (os error 21)");
+    EXPECT_EQ(dir.read(std::string(kFile) + "/inside"), "kept");
+    EXPECT_EQ(dir.read(kTemp), session_file_text(sample()));
+}
+
+TEST(SaveSession, WriteStoppingPartWayKeepsTheOldFile) {
+    ScratchDir dir;
+    const std::string old = session_file_text(sample());
+    dir.write(kFile, old);
+    Session big;
+    for (int i = 0; i < 200; ++i) big.photos["IMG_" + std::to_string(1000 + i) + ".jpg"].level = "peut";
+    const std::string folder = dir.path();
+    const std::string out =
+        in_child([&] { return answer(save_session(folder, big)); }, /*unprivileged=*/false, /*file_size_limit=*/1000);
+    EXPECT_EQ(out, "error save_notes::File too large (os error 27)");
+    EXPECT_EQ(dir.read(kFile), old);
+    const std::string partial = dir.read(kTemp);
+    EXPECT_EQ(partial.size(), 1000u);
+    EXPECT_EQ(partial, session_file_text(big).substr(0, 1000));
+}
+
+}  // namespace
+}  // namespace mf
