@@ -1,0 +1,140 @@
+// The CSV list: exact bytes, trimming, quoting, the written file and its
+// errors, and a standard CSV reader getting the same cells back.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include "app/commands.hpp"
+#include "app/csv_list.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace mf {
+namespace {
+
+using test::ScratchFolder;
+
+const std::string kBom = "\xEF\xBB\xBF";
+const CsvText kFrench{"Photo", "Niveau", "Étoiles", "Commentaire", "E-mails", "Réseaux sociaux",
+                      "Oui",   "Coup de cœur", "Peut-être", "Non", "Sans note"};
+const std::string kFrenchHeading = "Photo;Niveau;Étoiles;Commentaire;E-mails;Réseaux sociaux\n";
+
+Item row(std::string name, std::optional<std::string> level, std::string comment = {},
+         std::vector<std::string> emails = {}, bool social = false) {
+    return Item{std::move(name), std::move(level), std::move(comment), std::move(emails), social};
+}
+
+TEST(CsvText, FrenchWorkedExampleByteForByte) {
+    const std::vector<Item> items = {
+        row("IMG_0042.jpg", "peut", " Elle a dit \"magnifique\"; à refaire\ndemain ", {}, true),
+        row("IMG_0042.jpg", std::nullopt, "", {"lea@example.fr", "tom@example.org"}, false),
+    };
+    EXPECT_EQ(csv_text(items, kFrench),
+              kBom + kFrenchHeading +
+                  "\"IMG_0042.jpg\";\"Peut-être\";3;\"Elle a dit \"\"magnifique\"\"; à refaire\ndemain\";\"\";\"Oui\"\n"
+                  "\"IMG_0042.jpg\";\"Sans note\";;\"\";\"lea@example.fr, tom@example.org\";\"\"\n");
+}
+
+TEST(CsvText, CellRules) {
+    const struct {
+        const char* what;
+        Item item;
+        const char* line;
+    } cases[] = {
+        {"coeur: five stars", row("a.jpg", "coeur"), "\"a.jpg\";\"Coup de cœur\";5;\"\";\"\";\"\""},
+        {"non: one star", row("a.jpg", "non"), "\"a.jpg\";\"Non\";1;\"\";\"\";\"\""},
+        {"capitalised level is no level", row("a.jpg", "Coeur"), "\"a.jpg\";\"Sans note\";;\"\";\"\";\"\""},
+        {"the text none is no level", row("a.jpg", "none"), "\"a.jpg\";\"Sans note\";;\"\";\"\";\"\""},
+        {"quote doubled, semicolon kept in the name", row("a\"b;c.jpg", "peut"),
+         "\"a\"\"b;c.jpg\";\"Peut-être\";3;\"\";\"\";\"\""},
+        {"blank comment", row("a.jpg", std::nullopt, " \t \n "), "\"a.jpg\";\"Sans note\";;\"\";\"\";\"\""},
+        {"Unicode White_Space trimmed, inner kept",
+         row("a.jpg", std::nullopt, "\u00A0\u3000\u2028\u0085a\tb\r\nc\u00A0\u2003"),
+         "\"a.jpg\";\"Sans note\";;\"a\tb\r\nc\";\"\";\"\""},
+        {"zero-width space is not White_Space", row("a.jpg", std::nullopt, "\u200Bx\u200B"),
+         "\"a.jpg\";\"Sans note\";;\"\u200Bx\u200B\";\"\";\"\""},
+        {"one address", row("a.jpg", std::nullopt, "", {"x@y.z"}), "\"a.jpg\";\"Sans note\";;\"\";\"x@y.z\";\"\""},
+        {"address with a quote", row("a.jpg", std::nullopt, "", {"\"Lea\" <l@y.z>", "m@y.z"}),
+         "\"a.jpg\";\"Sans note\";;\"\";\"\"\"Lea\"\" <l@y.z>, m@y.z\";\"\""},
+        {"social ticked", row("a.jpg", std::nullopt, "", {}, true), "\"a.jpg\";\"Sans note\";;\"\";\"\";\"Oui\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(csv_text({c.item}, kFrench), kBom + kFrenchHeading + c.line + "\n") << c.what;
+}
+
+TEST(CsvText, HeadingIsWrittenRawAndAloneWithoutItems) {
+    EXPECT_EQ(csv_text({}, kFrench), kBom + kFrenchHeading);
+    CsvText odd = kFrench;
+    odd.photo = "Ph\"o;to";
+    EXPECT_EQ(csv_text({}, odd), kBom + "Ph\"o;to;Niveau;Étoiles;Commentaire;E-mails;Réseaux sociaux\n");
+}
+
+TEST(SaveCsv, WritesTheFileAndReplacesAnOldOne) {
+    ScratchFolder folder;
+    const std::string dest = folder / "sélection.csv";
+    const mode_t old_mask = ::umask(022);
+    ASSERT_EQ(save_csv(dest, {row("a.jpg", "coeur", "long enough to be longer than the second")}, kFrench).value(),
+              "null");
+    ::umask(old_mask);
+    struct stat st;
+    ASSERT_EQ(::stat(dest.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    ::chmod(dest.c_str(), 0600);
+    ASSERT_EQ(save_csv(dest, {row("b.jpg", "non")}, kFrench).value(), "null");
+    EXPECT_EQ(folder.read("sélection.csv"), kBom + kFrenchHeading + "\"b.jpg\";\"Non\";1;\"\";\"\";\"\"\n");
+    ASSERT_EQ(::stat(dest.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "a replaced list keeps its permissions";
+    EXPECT_EQ(folder.listing(), std::vector<std::string>{"sélection.csv"}) << "no temporary file left";
+}
+
+TEST(SaveCsv, FailedWritesAreReportedAndCreateNothing) {
+    ScratchFolder folder;
+    folder.make_folder("a folder.csv");
+    EXPECT_EQ(save_csv(folder / "missing/list.csv", {}, kFrench).error(),
+              "csv_write::No such file or directory (os error 2)");
+    EXPECT_EQ(save_csv(folder / "a folder.csv", {}, kFrench).error(), "csv_write::Is a directory (os error 21)");
+    EXPECT_EQ(folder.listing(), std::vector<std::string>{"a folder.csv"});
+
+    folder.make_folder("locked");
+    folder.write("locked/list.csv", "earlier list");
+    folder.open_to_everyone();
+    ::chmod((folder / "locked").c_str(), 0555);
+    const std::string error = test::run_unprivileged([&] {
+        const auto answer = save_csv(folder / "locked/list.csv", {row("a.jpg", "coeur")}, kFrench);
+        return answer ? *answer : answer.error();
+    });
+    EXPECT_EQ(error, "csv_write::Permission denied (os error 13)");
+    EXPECT_EQ(folder.read("locked/list.csv"), "earlier list");
+}
+
+TEST(SaveCsvInterop, PythonCsvReaderGetsTheSameCells) {
+    if (!test::tool_available("python3")) GTEST_SKIP() << "python3 is not installed";
+    ScratchFolder folder;
+    const std::string dest = folder / "list.csv";
+    const std::vector<Item> items = {
+        row("IMG_0042.jpg", "peut", " Elle a dit \"magnifique\"; à refaire\ndemain ", {}, true),
+        row("IMG;1\".jpg", std::nullopt, "", {"lea@example.fr", "tom@example.org"}),
+        row("IMG_3.png", "coeur", "ligne 1\r\nligne 2\n\nligne 4\ttab", {"x@y.z"}, true),
+    };
+    ASSERT_EQ(save_csv(dest, items, kFrench).value(), "null");
+
+    const auto run = test::run_tool(
+        {"python3", "-c",
+         "import csv, json, sys\n"
+         "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+         "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n",
+         dest});
+    ASSERT_EQ(run.status, 0);
+    const nlohmann::json expected = {
+        {"Photo", "Niveau", "Étoiles", "Commentaire", "E-mails", "Réseaux sociaux"},
+        {"IMG_0042.jpg", "Peut-être", "3", "Elle a dit \"magnifique\"; à refaire\ndemain", "", "Oui"},
+        {"IMG;1\".jpg", "Sans note", "", "", "lea@example.fr, tom@example.org", ""},
+        {"IMG_3.png", "Coup de cœur", "5", "ligne 1\r\nligne 2\n\nligne 4\ttab", "x@y.z", "Oui"},
+    };
+    EXPECT_EQ(nlohmann::json::parse(run.out), expected);
+}
+
+}  // namespace
+}  // namespace mf
