@@ -1,9 +1,14 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles/fonts.css';
+import './styles/app.css';
+import { startPage } from './start';
+import { AppRoot } from './shell/AppRoot';
+
+startPage();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <div data-ready="true">Morrowfell</div>
+    <AppRoot />
   </StrictMode>,
 );

@@ -1,0 +1,4 @@
+/** The glow that follows the pointer (to come). */
+export function CursorGlow() {
+  return null;
+}

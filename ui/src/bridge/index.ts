@@ -1,0 +1,229 @@
+/**
+ * The page's road to the native side.
+ *
+ * Wire protocol (shared with the native layer in src/framework/gtk/):
+ *  - page -> native: window.webkit.messageHandlers.morrowfell.postMessage(JSON.stringify({cmd, args}))
+ *    returns a Promise of the JSON text {"ok": <value>} or {"err": <string>}.
+ *    `invoke` resolves with the value or rejects with the error string.
+ *  - native -> page: the native side evaluates
+ *    window.__MORROWFELL__.dispatchEvent(<name>, <payload>) in the target window.
+ *  - window.__MORROWFELL__.label is injected at document start: this window's label.
+ *
+ * Framework and plugin functions travel on the same channel under their full
+ * names ("plugin:<family>|<command>"); the argument shapes are those below.
+ * Window functions always act on the calling window.
+ */
+
+export type Payload = unknown;
+
+/** What a listener receives for each event. */
+export interface BridgeEvent<T = Payload> {
+  event: string;
+  payload: T;
+}
+
+export type EventHandler<T = Payload> = (event: BridgeEvent<T>) => void;
+export type Unlisten = () => void;
+
+interface MessageHandler {
+  postMessage(message: string): Promise<unknown>;
+}
+
+interface PageGlobal {
+  label?: string;
+  dispatchEvent?: (name: string, payload: Payload) => void;
+  invoke?: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    __MORROWFELL__?: PageGlobal;
+    webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> };
+  }
+}
+
+const listeners = new Map<string, Set<EventHandler>>();
+
+function channel(): MessageHandler | undefined {
+  return window.webkit?.messageHandlers?.morrowfell;
+}
+
+/** Decodes the native answer text: {"ok": value} or {"err": text}. */
+export function decodeAnswer(text: unknown): { ok: true; value: unknown } | { ok: false; error: string } {
+  let parsed: unknown;
+  try {
+    parsed = typeof text === 'string' ? JSON.parse(text) : text;
+  } catch {
+    return { ok: false, error: `malformed answer from the native side: ${String(text)}` };
+  }
+  if (parsed !== null && typeof parsed === 'object') {
+    const o = parsed as Record<string, unknown>;
+    if ('err' in o) return { ok: false, error: typeof o.err === 'string' ? o.err : JSON.stringify(o.err) };
+    if ('ok' in o) return { ok: true, value: o.ok };
+  }
+  return { ok: false, error: `malformed answer from the native side: ${String(text)}` };
+}
+
+/** Calls a native command with one object of named arguments. Rejects with the error string. */
+export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const handler = channel();
+  if (!handler) throw 'the native bridge is not available';
+  let reply: unknown;
+  try {
+    reply = await handler.postMessage(JSON.stringify({ cmd, args }));
+  } catch (e) {
+    throw e instanceof Error ? e.message : String(e);
+  }
+  const answer = decodeAnswer(reply);
+  if (!answer.ok) throw answer.error;
+  return answer.value as T;
+}
+
+/** This window's label ("main" or "tv"); "main" when the native side injected none. */
+export function windowLabel(): string {
+  return window.__MORROWFELL__?.label ?? 'main';
+}
+
+/** Delivers one event to this page's listeners (called by the native side). */
+export function dispatchEvent(name: string, payload: Payload): void {
+  const set = listeners.get(name);
+  if (!set) return;
+  for (const handler of [...set]) {
+    try {
+      handler({ event: name, payload });
+    } catch (e) {
+      // One faulty listener must not keep the event from the others.
+      console.error(e);
+    }
+  }
+}
+
+/**
+ * Listens to an event. The listener is active at once; the native side is told
+ * too (it checks this window may listen) and a refusal removes it again.
+ */
+export async function listen<T = Payload>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
+  let set = listeners.get(event);
+  if (!set) {
+    set = new Set();
+    listeners.set(event, set);
+  }
+  const h = handler as EventHandler;
+  set.add(h);
+  let active = true;
+  const remove = () => {
+    if (!active) return;
+    active = false;
+    const current = listeners.get(event);
+    current?.delete(h);
+    if (current && current.size === 0) listeners.delete(event);
+  };
+  try {
+    await invoke('plugin:event|listen', { event });
+  } catch (e) {
+    remove();
+    throw e;
+  }
+  return () => {
+    if (!active) return;
+    remove();
+    invoke('plugin:event|unlisten', { event }).catch(() => {});
+  };
+}
+
+/** Sends an event to every window. */
+export function emit(event: string, payload?: Payload): Promise<void> {
+  return invoke('plugin:event|emit', { event, payload: payload ?? null });
+}
+
+/** Sends an event to the window with the given label. */
+export function emitTo(target: string, event: string, payload?: Payload): Promise<void> {
+  return invoke('plugin:event|emit_to', { target, event, payload: payload ?? null });
+}
+
+// Window functions (the calling window).
+export const isMaximized = () => invoke<boolean>('plugin:window|is_maximized', { label: windowLabel() });
+export const toggleMaximize = () => invoke<null>('plugin:window|toggle_maximize', { label: windowLabel() });
+export const isFullscreen = () => invoke<boolean>('plugin:window|is_fullscreen', { label: windowLabel() });
+export const setFullscreen = (value: boolean) =>
+  invoke<null>('plugin:window|set_fullscreen', { label: windowLabel(), value });
+export const startDragging = () => invoke<null>('plugin:window|start_dragging', { label: windowLabel() });
+
+/** Calls the handler after each change of the window's size (maximise, restore, full screen). */
+export function onResized(handler: () => void): Unlisten {
+  window.addEventListener('resize', handler);
+  return () => window.removeEventListener('resize', handler);
+}
+
+export const appVersion = () => invoke<string>('plugin:app|version');
+
+// Dialog plugin.
+export interface OpenDialogOptions {
+  directory?: boolean;
+  multiple?: boolean;
+  title?: string;
+  defaultPath?: string;
+}
+/** The chosen path, or null when the operator cancelled. */
+export const openDialog = (options: OpenDialogOptions) =>
+  invoke<string | null>('plugin:dialog|open', { options });
+
+export interface SaveDialogOptions {
+  filters?: { name: string; extensions: string[] }[];
+  defaultPath?: string;
+  title?: string;
+}
+export const saveDialog = (options: SaveDialogOptions) =>
+  invoke<string | null>('plugin:dialog|save', { options });
+
+export const messageDialog = (message: string, title?: string, kind?: 'info' | 'warning' | 'error') =>
+  invoke<null>('plugin:dialog|message', { message, title, kind });
+
+// Opener plugin.
+export const openUrl = (url: string) => invoke<null>('plugin:opener|open_url', { url });
+export const revealItemInDir = (path: string) => invoke<null>('plugin:opener|reveal_item_in_dir', { path });
+
+const INTERACTIVE = 'a, button, input, select, textarea, label, [contenteditable=""], [contenteditable="true"], [role="button"], [data-no-drag]';
+
+/**
+ * Elements marked with data-drag-region move the window on a primary-button
+ * press (not when the press starts on an interactive child) and maximise or
+ * restore it on a double click.
+ */
+export function installDragRegions(doc: Document = document): () => void {
+  const regionOf = (e: MouseEvent): Element | null => {
+    const target = e.target instanceof Element ? e.target : null;
+    if (!target) return null;
+    const region = target.closest('[data-drag-region]');
+    if (!region) return null;
+    const interactive = target.closest(INTERACTIVE);
+    if (interactive && region.contains(interactive) && interactive !== region) return null;
+    return region;
+  };
+  const onDown = (e: MouseEvent) => {
+    if (e.button !== 0 || e.detail > 1 || !regionOf(e)) return;
+    e.preventDefault();
+    startDragging().catch(() => {});
+  };
+  const onDouble = (e: MouseEvent) => {
+    if (e.button !== 0 || !regionOf(e)) return;
+    invoke('plugin:window|internal_toggle_maximize', { label: windowLabel() }).catch(() => {});
+  };
+  doc.addEventListener('mousedown', onDown);
+  doc.addEventListener('dblclick', onDouble);
+  return () => {
+    doc.removeEventListener('mousedown', onDown);
+    doc.removeEventListener('dblclick', onDouble);
+  };
+}
+
+/**
+ * Publishes this module on window.__MORROWFELL__: the native side delivers
+ * events through dispatchEvent, and automation scripts call invoke.
+ */
+export function installBridgeGlobal(): void {
+  const g: PageGlobal = window.__MORROWFELL__ ?? {};
+  g.dispatchEvent = dispatchEvent;
+  g.invoke = invoke;
+  window.__MORROWFELL__ = g;
+}

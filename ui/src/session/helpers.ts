@@ -1,0 +1,18 @@
+/** The local-file address through which the page loads a file from disk. */
+export function photoSrc(path: string): string {
+  return `asset://localhost/${encodeURIComponent(path)}`;
+}
+
+/** The last segment of a path ("/" or "\" separated); the whole text when there is none. */
+export function folderName(path: string): string {
+  const segments = path.split(/[/\\]/).filter((s) => s !== '');
+  return segments.length > 0 ? segments[segments.length - 1] : path;
+}
+
+/** True while a key comes from a text field or an editable element: shortcuts then stay quiet. */
+export function isTyping(event: { target: EventTarget | null }): boolean {
+  const target = event.target as HTMLElement | null;
+  if (!target || typeof target !== 'object') return false;
+  const tag = target.tagName;
+  return tag === 'INPUT' || tag === 'TEXTAREA' || target.isContentEditable === true;
+}

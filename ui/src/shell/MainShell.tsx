@@ -1,0 +1,47 @@
+import { useState } from 'react';
+import { CreditsDialog } from '../brand/CreditsDialog';
+import { CursorGlow } from '../brand/CursorGlow';
+import { Intro } from '../brand/Intro';
+import { HomeScreen } from '../screens/HomeScreen';
+import { PilotScreen } from '../screens/PilotScreen';
+import { SelectionScreen } from '../screens/SelectionScreen';
+import { useSession } from '../session/useSession';
+import type { OpenResult } from '../session/types';
+import { ThemeDialog } from '../theme/ThemeDialog';
+import type { ScreenId } from './screens';
+
+/** The control window: its screens, dialogs and intro. */
+export function MainShell() {
+  const [screen, setScreen] = useState<ScreenId>('home');
+  const [openResult, setOpenResult] = useState<OpenResult | null>(null);
+  const [withTv, setWithTv] = useState(true);
+  const [themeOpen, setThemeOpen] = useState(false);
+  const [creditsOpen, setCreditsOpen] = useState(false);
+  const [introShown, setIntroShown] = useState(true);
+  const seance = useSession(openResult);
+
+  const onOpened = (result: OpenResult, target: 'pilot' | 'selection', tv: boolean) => {
+    setOpenResult(result);
+    setWithTv(tv);
+    setScreen(target);
+  };
+
+  let body;
+  if (screen === 'home' || !seance) {
+    body = <HomeScreen onOpened={onOpened} onTheme={() => setThemeOpen(true)} onCredits={() => setCreditsOpen(true)} />;
+  } else if (screen === 'pilot') {
+    body = <PilotScreen seance={seance} withTv={withTv} onFinish={() => setScreen('selection')} />;
+  } else {
+    body = <SelectionScreen seance={seance} onHome={() => setScreen('home')} onTheme={() => setThemeOpen(true)} />;
+  }
+
+  return (
+    <>
+      {!(screen === 'pilot' && seance) && <CursorGlow />}
+      {body}
+      {themeOpen && <ThemeDialog onClose={() => setThemeOpen(false)} />}
+      {creditsOpen && <CreditsDialog onClose={() => setCreditsOpen(false)} />}
+      {introShown && <Intro onDone={() => setIntroShown(false)} />}
+    </>
+  );
+}

@@ -1,0 +1,1 @@
+export type ScreenId = 'home' | 'pilot' | 'selection';
