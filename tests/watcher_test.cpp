@@ -1,0 +1,381 @@
+// The folder watch on real folders in real time: the inotify notifier and
+// the whole road from a file written into the folder to `photo-added`.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/folder_watcher.hpp"
+#include "app/photo_ready.hpp"
+#include "framework/headless/headless_app.hpp"
+#include "support/watch_fixtures.hpp"
+
+using namespace std::chrono_literals;
+using mf::WatchKind;
+using mf::test::append_bytes;
+using mf::test::jpeg_bytes;
+using mf::test::png_bytes;
+using mf::test::wait_until;
+using mf::test::WatchTempDir;
+using mf::test::write_bytes;
+
+namespace {
+
+// Records every notification the notifier hands over.
+struct Collector {
+    std::mutex mutex;
+    std::vector<mf::WatchNotification> seen;
+
+    mf::WatchHandler handler() {
+        return [this](const mf::WatchNotification& n) {
+            std::lock_guard lock(mutex);
+            seen.push_back(n);
+        };
+    }
+    bool has(WatchKind kind, const std::string& path) {
+        std::lock_guard lock(mutex);
+        for (const auto& n : seen)
+            if (n && n->kind == kind && std::count(n->paths.begin(), n->paths.end(), path)) return true;
+        return false;
+    }
+    bool mentions(const std::string& needle) {
+        std::lock_guard lock(mutex);
+        for (const auto& n : seen)
+            if (n)
+                for (const auto& p : n->paths)
+                    if (p.find(needle) != std::string::npos) return true;
+        return false;
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return seen.size();
+    }
+};
+
+std::unique_ptr<mf::FolderWatcher> start(const std::string& folder, mf::WatchHandler handler) {
+    auto w = mf::FolderWatcher::start(folder, std::move(handler));
+    EXPECT_TRUE(w.has_value()) << (w ? "" : w.error());
+    return w ? std::move(*w) : nullptr;
+}
+
+std::vector<std::string> event_paths(const mf::fw::headless::HeadlessApp& app) {
+    std::vector<std::string> out;
+    for (const auto& e : app.events()) {
+        EXPECT_EQ(e.name, "photo-added");
+        out.push_back(nlohmann::json::parse(e.payload_json)["path"]);
+    }
+    return out;
+}
+
+// A photo watch on `dir` whose seen set the test can look into.
+struct PhotoWatch {
+    mf::fw::headless::HeadlessApp app;
+    std::shared_ptr<mf::SeenPaths> seen;
+    std::unique_ptr<mf::FolderWatcher> watcher;
+
+    explicit PhotoWatch(const std::string& dir, std::vector<std::string> listed = {})
+        : seen(std::make_shared<mf::SeenPaths>(listed)) {
+        auto w = mf::start_photo_watch(dir, app, seen);
+        EXPECT_TRUE(w.has_value()) << (w ? "" : w.error());
+        if (w) watcher = std::move(*w);
+    }
+    // Drops the watcher, then waits until every photo thread has ended.
+    void finish() {
+        watcher.reset();
+        ASSERT_TRUE(wait_until([&] { return seen.use_count() == 1; }, 90s)) << "photo threads still running";
+    }
+    ~PhotoWatch() {
+        watcher.reset();
+        // The threads refer to `app`: let them end before it goes.
+        wait_until([&] { return seen.use_count() == 1; }, 90s);
+    }
+};
+
+}  // namespace
+
+TEST(FolderWatcher, ReportsCreateAndModifyOfDirectEntries) {
+    WatchTempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+    write_bytes(dir.file("before.txt"), "old");
+    Collector c;
+    auto w = start(dir.path(), c.handler());
+    ASSERT_TRUE(w);
+
+    write_bytes(dir.file("sub/deep.jpg"), jpeg_bytes());
+    write_bytes(dir.file("a.part"), jpeg_bytes());
+    ASSERT_TRUE(wait_until([&] { return c.has(WatchKind::create, dir.file("a.part")); }));
+    EXPECT_TRUE(wait_until([&] { return c.has(WatchKind::modify, dir.file("a.part")); }));
+
+    // A rename is a modification of the old and of the new name.
+    ASSERT_EQ(::rename(dir.file("a.part").c_str(), dir.file("a.jpg").c_str()), 0);
+    EXPECT_TRUE(wait_until([&] { return c.has(WatchKind::modify, dir.file("a.jpg")); }));
+    EXPECT_TRUE(c.has(WatchKind::modify, dir.file("a.part")));
+
+    // Attribute changes count as modifications too.
+    write_bytes(dir.file("attr.jpg"), "x");
+    ASSERT_TRUE(wait_until([&] { return c.has(WatchKind::create, dir.file("attr.jpg")); }));
+    ASSERT_EQ(::chmod(dir.file("attr.jpg").c_str(), 0600), 0);
+    EXPECT_TRUE(wait_until([&] { return c.has(WatchKind::modify, dir.file("attr.jpg")); }));
+
+    std::remove(dir.file("attr.jpg").c_str());
+    EXPECT_TRUE(wait_until([&] { return c.has(WatchKind::remove, dir.file("attr.jpg")); }));
+
+    // Nothing from the subfolder, nothing replayed from before the start.
+    EXPECT_FALSE(c.mentions("deep.jpg"));
+    EXPECT_FALSE(c.mentions("before.txt"));
+    std::lock_guard lock(c.mutex);
+    for (const auto& n : c.seen) {
+        ASSERT_TRUE(n.has_value()) << n.error();
+        for (const auto& p : n->paths) EXPECT_EQ(p.rfind(dir.path() + "/", 0), 0u) << p;
+    }
+}
+
+TEST(FolderWatcher, PathsJoinTheFolderTextAsGiven) {
+    WatchTempDir dir;
+    Collector c;
+    auto w = start(dir.path() + "/", c.handler());
+    ASSERT_TRUE(w);
+    write_bytes(dir.file("x.jpg"), "x");
+    EXPECT_TRUE(wait_until([&] { return c.has(WatchKind::create, dir.path() + "/x.jpg"); }));
+}
+
+TEST(FolderWatcher, StartFailuresCarryTheSystemText) {
+    WatchTempDir dir;
+    write_bytes(dir.file("file.jpg"), "x");
+    struct Case {
+        std::string folder;
+        std::string error;
+    };
+    const Case cases[] = {
+        {dir.file("missing"), "inotify_add_watch: No such file or directory (os error 2)"},
+        {dir.file("file.jpg"), "inotify_add_watch: Not a directory (os error 20)"},
+        {"", "inotify_add_watch: No such file or directory (os error 2)"},
+    };
+    for (const Case& c : cases) {
+        auto w = mf::FolderWatcher::start(c.folder, [](const mf::WatchNotification&) {});
+        ASSERT_FALSE(w.has_value()) << c.folder;
+        EXPECT_EQ(w.error(), c.error);
+    }
+}
+
+TEST(FolderWatcher, DropWaitsForTheRunningCallbackAndStopsDelivery) {
+    WatchTempDir dir;
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> calls{0};
+    std::atomic<bool> callback_done{false};
+    auto w = start(dir.path(), [&](const mf::WatchNotification&) {
+        if (calls++ == 0) {
+            entered.set_value();
+            released.wait();
+            callback_done = true;
+        }
+    });
+    ASSERT_TRUE(w);
+    write_bytes(dir.file("a.jpg"), "x");
+    entered.get_future().wait();
+
+    std::atomic<bool> dropped{false};
+    bool done_when_dropped = false;
+    std::thread dropper([&] {
+        w.reset();
+        done_when_dropped = callback_done;
+        dropped = true;
+    });
+    EXPECT_FALSE(wait_until([&] { return dropped.load(); }, 200ms)) << "drop returned during a callback";
+    release.set_value();
+    dropper.join();
+    EXPECT_TRUE(done_when_dropped);
+
+    const int after_drop = calls;
+    write_bytes(dir.file("b.jpg"), "x");
+    write_bytes(dir.file("c.jpg"), "x");
+    std::this_thread::sleep_for(100ms);  // a notifier still alive would call within this
+    EXPECT_EQ(calls, after_drop);
+}
+
+TEST(FolderWatcher, QueueOverflowReportsEveryEntryAgain) {
+    WatchTempDir dir;
+    int max_queued = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> max_queued;
+    // Three events per file (create, modify, close): enough to overflow.
+    const int files = max_queued / 3 + 500;
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Collector c;
+    auto inner = c.handler();
+    auto w = start(dir.path(), [&](const mf::WatchNotification& n) {
+        released.wait();  // hold the notifier back so its queue fills
+        inner(n);
+    });
+    ASSERT_TRUE(w);
+    for (int i = 0; i < files; ++i) write_bytes(dir.file("f" + std::to_string(i) + ".txt"), "x");
+    release.set_value();
+
+    const std::string last = dir.file("f" + std::to_string(files - 1) + ".txt");
+    ASSERT_TRUE(wait_until([&] { return c.has(WatchKind::modify, last); }, 30s));
+    std::lock_guard lock(c.mutex);
+    std::set<std::string> reported;
+    for (const auto& n : c.seen)
+        if (n) reported.insert(n->paths.begin(), n->paths.end());
+    EXPECT_EQ(reported.size(), static_cast<std::size_t>(files));
+}
+
+TEST(PhotoWatch, CompleteJpegCopiedInIsAnnouncedOnce) {
+    WatchTempDir dir, outside;
+    write_bytes(outside.file("src.jpg"), jpeg_bytes(200000));
+    PhotoWatch watch(dir.path());
+    const auto copied = std::chrono::steady_clock::now();
+    std::filesystem::copy_file(outside.file("src.jpg"), dir.file("IMG_1.jpg"));
+    ASSERT_TRUE(watch.app.wait_for_events(1, 10s));
+    // The first poll only notes the size.
+    EXPECT_GE(std::chrono::steady_clock::now() - copied, 150ms);
+
+    // Touched again after the announcement: not announced twice.
+    append_bytes(dir.file("IMG_1.jpg"), "more");
+    ASSERT_EQ(::chmod(dir.file("IMG_1.jpg").c_str(), 0600), 0);
+    watch.finish();
+    const auto events = watch.app.events();
+    ASSERT_EQ(events.size(), 1u);
+    const auto payload = nlohmann::json::parse(events[0].payload_json);
+    EXPECT_EQ(payload["name"], "IMG_1.jpg");
+    EXPECT_EQ(payload["path"], dir.file("IMG_1.jpg"));
+}
+
+TEST(PhotoWatch, JpegWrittenInChunksIsAnnouncedAfterItsLastByte) {
+    WatchTempDir dir;
+    PhotoWatch watch(dir.path());
+    const std::string path = dir.file("slow.jpg");
+    const std::string bytes = jpeg_bytes(20 * 4096);  // FF D9 only at the very end
+    const std::size_t chunk = bytes.size() / 20 + 1;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    for (std::size_t off = 0; off < bytes.size(); off += chunk) {
+        const std::size_t n = std::min(chunk, bytes.size() - off);
+        if (off + n == bytes.size()) EXPECT_TRUE(watch.app.events().empty()) << "announced before the last byte";
+        ASSERT_EQ(::write(fd, bytes.data() + off, n), static_cast<ssize_t>(n));
+        std::this_thread::sleep_for(150ms);  // the camera's pace: 3 s in all
+    }
+    ::close(fd);
+    ASSERT_TRUE(watch.app.wait_for_events(1, 10s));
+    watch.finish();
+    EXPECT_EQ(event_paths(watch.app), std::vector<std::string>{path});
+    EXPECT_EQ(std::filesystem::file_size(path), bytes.size());
+}
+
+TEST(PhotoWatch, RenamedInPngAndJpegAreAnnounced) {
+    WatchTempDir dir, outside;
+    PhotoWatch watch(dir.path());
+    // Written under a temporary name in the folder, then renamed.
+    write_bytes(dir.file("shot.jpg.part"), jpeg_bytes());
+    ASSERT_EQ(::rename(dir.file("shot.jpg.part").c_str(), dir.file("shot.jpg").c_str()), 0);
+    // Moved in from another folder.
+    write_bytes(outside.file("moved.png"), png_bytes());
+    ASSERT_EQ(::rename(outside.file("moved.png").c_str(), dir.file("moved.png").c_str()), 0);
+    ASSERT_TRUE(watch.app.wait_for_events(2, 10s));
+    watch.finish();
+    auto paths = event_paths(watch.app);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{dir.file("moved.png"), dir.file("shot.jpg")}));
+}
+
+TEST(PhotoWatch, IgnoresHiddenOtherSubfolderAndFolderEntries) {
+    WatchTempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+    write_bytes(dir.file("listed.jpg"), jpeg_bytes());
+    PhotoWatch watch(dir.path(), {dir.file("listed.jpg")});
+    write_bytes(dir.file(".hidden.jpg"), jpeg_bytes());
+    write_bytes(dir.file("notes.txt"), jpeg_bytes());
+    write_bytes(dir.file("photo.heic"), jpeg_bytes());
+    write_bytes(dir.file("sub/inner.jpg"), jpeg_bytes());
+    ASSERT_EQ(::mkdir(dir.file("folder.jpg").c_str(), 0755), 0);
+    append_bytes(dir.file("listed.jpg"), "x");  // listed: never examined
+    write_bytes(dir.file("sentinel.jpg"), jpeg_bytes());
+    ASSERT_TRUE(watch.app.wait_for_events(1, 10s));
+    watch.finish();  // the folder's own wait ends after the stability period
+    EXPECT_EQ(event_paths(watch.app), std::vector<std::string>{dir.file("sentinel.jpg")});
+    EXPECT_TRUE(watch.seen->contains(dir.file("folder.jpg")));
+    EXPECT_FALSE(watch.seen->contains(dir.file("sub/inner.jpg")));
+}
+
+TEST(PhotoWatch, FiveHundredPhotosDroppedAtOnceAreEachAnnouncedOnce) {
+    WatchTempDir dir, staging;
+    constexpr int kCount = 500;
+    const std::string bytes = jpeg_bytes(3000);
+    for (int i = 0; i < kCount; ++i) write_bytes(staging.file("p" + std::to_string(i) + ".jpg"), bytes);
+    PhotoWatch watch(dir.path());
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        ASSERT_EQ(::rename(staging.file(name).c_str(), dir.file(name).c_str()), 0);
+    }
+    ASSERT_TRUE(watch.app.wait_for_events(kCount, 60s)) << watch.app.events().size();
+    watch.finish();
+    auto paths = event_paths(watch.app);
+    EXPECT_EQ(paths.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), static_cast<std::size_t>(kCount));
+}
+
+TEST(PhotoWatch, PhotosArrivingDuringAQueueOverflowAreNotLost) {
+    WatchTempDir dir;
+    int max_queued = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> max_queued;
+    const int noise = max_queued / 3 + 500;
+    constexpr int kPhotos = 40;
+
+    mf::fw::headless::HeadlessApp app;
+    auto seen = std::make_shared<mf::SeenPaths>();
+    const mf::Pacing pacing = mf::real_pacing();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // The photo watch's handler, held back until the queue has overflowed.
+    auto w = start(dir.path(), [&, seen](const mf::WatchNotification& n) {
+        released.wait();
+        mf::on_watch_event(n, app, seen, pacing);
+    });
+    ASSERT_TRUE(w);
+    for (int i = 0; i < noise; ++i) {
+        write_bytes(dir.file("n" + std::to_string(i) + ".txt"), "x");
+        if (i % (noise / kPhotos) == 0 && i / (noise / kPhotos) < kPhotos)
+            write_bytes(dir.file("p" + std::to_string(i) + ".jpg"), jpeg_bytes());
+    }
+    release.set_value();
+    ASSERT_TRUE(app.wait_for_events(kPhotos, 30s)) << app.events().size();
+    w.reset();
+    ASSERT_TRUE(wait_until([&] { return seen.use_count() == 1; }));
+    auto paths = event_paths(app);
+    EXPECT_EQ(paths.size(), static_cast<std::size_t>(kPhotos));
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), static_cast<std::size_t>(kPhotos));
+}
+
+TEST(PhotoWatch, PhotoPendingWhenTheWatchStopsIsStillAnnounced) {
+    WatchTempDir dir;
+    PhotoWatch watch(dir.path());
+    const std::string path = dir.file("pending.jpg");
+    write_bytes(path, jpeg_bytes(5000, false));
+    ASSERT_TRUE(wait_until([&] { return watch.seen->contains(path); }));
+    watch.watcher.reset();
+    append_bytes(path, std::string("\xFF\xD9", 2));
+    ASSERT_TRUE(watch.app.wait_for_events(1, 10s));
+    watch.finish();
+    EXPECT_EQ(event_paths(watch.app), std::vector<std::string>{path});
+}
