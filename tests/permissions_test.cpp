@@ -1,0 +1,147 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/permissions.hpp"
+
+namespace {
+
+using namespace mf::fw;
+
+std::map<std::string, int> count_by_family(const PermissionTable& t) {
+    std::map<std::string, int> counts;
+    for (const auto& [name, grant] : t.allowed) {
+        const auto bar = name.find('|');
+        counts[name.substr(7, bar - 7)]++;
+    }
+    return counts;
+}
+
+TEST(AppPermissions, ResolveTo105CommandsForMainAndTvOnly) {
+    const PermissionTable& t = app_permissions();
+    EXPECT_EQ(t.allowed.size(), 105u);
+    EXPECT_TRUE(t.denied.empty());
+    const std::map<std::string, int> expected = {
+        {"app", 8},   {"event", 4}, {"image", 5},   {"menu", 22},   {"path", 9},   {"resources", 1},
+        {"tray", 16}, {"webview", 4}, {"window", 31}, {"dialog", 3}, {"opener", 2},
+    };
+    EXPECT_EQ(count_by_family(t), expected);
+    for (const auto& [name, grant] : t.allowed) {
+        EXPECT_EQ(grant.windows, (std::vector<std::string>{"main", "tv"})) << name;
+    }
+    EXPECT_EQ(t.opener_urls, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
+}
+
+// Everything the pages call, from either window.
+const char* const kUsedByPages[] = {
+    "plugin:event|listen",        "plugin:event|unlisten",         "plugin:event|emit",
+    "plugin:event|emit_to",       "plugin:window|is_maximized",    "plugin:window|toggle_maximize",
+    "plugin:window|internal_toggle_maximize", "plugin:window|start_dragging", "plugin:window|is_fullscreen",
+    "plugin:window|set_fullscreen", "plugin:app|version",          "plugin:dialog|open",
+    "plugin:dialog|save",         "plugin:dialog|message",         "plugin:opener|open_url",
+    "plugin:opener|reveal_item_in_dir",
+};
+
+TEST(AppPermissions, PagesInBothWindowsMayCallWhatTheyUse) {
+    for (const char* label : {"main", "tv"})
+        for (const char* cmd : kUsedByPages) EXPECT_TRUE(check_command(cmd, label, true)) << label << " " << cmd;
+}
+
+TEST(AppPermissions, WindowChangesAndOtherDialogsAreRefused) {
+    for (const char* cmd : {"plugin:window|set_title", "plugin:window|close", "plugin:window|destroy",
+                            "plugin:window|create", "plugin:window|maximize", "plugin:window|set_size",
+                            "plugin:window|set_position", "plugin:window|hide", "plugin:window|set_decorations",
+                            "plugin:webview|create_webview_window", "plugin:app|app_hide",
+                            "plugin:app|set_app_theme", "plugin:dialog|ask", "plugin:dialog|confirm",
+                            "plugin:opener|open_path"}) {
+        for (const char* label : {"main", "tv"}) {
+            auto r = check_command(cmd, label, true);
+            ASSERT_FALSE(r) << cmd;
+            EXPECT_NE(r.error().find(cmd), std::string::npos) << r.error();
+        }
+    }
+}
+
+TEST(AppPermissions, NotAllowedTextNamesCommandAndItsPermission) {
+    EXPECT_EQ(check_command("plugin:window|set_title", "main", true).error(),
+              "plugin:window|set_title not allowed. Permissions associated with this command: "
+              "core:window:allow-set-title");
+    EXPECT_EQ(check_command("plugin:dialog|ask", "tv", true).error(),
+              "plugin:dialog|ask not allowed. Permissions associated with this command: dialog:allow-ask");
+    EXPECT_EQ(check_command("plugin:shell|execute", "main", true).error(), "plugin:shell|execute not allowed.");
+}
+
+TEST(AppPermissions, OtherLabelsAndForeignPagesAreGrantedNothing) {
+    for (const char* label : {"", "mai", "main2", "Main", "tv ", "TV", "main|tv", "other"})
+        for (const char* cmd : kUsedByPages) EXPECT_FALSE(check_command(cmd, label, true)) << label << " " << cmd;
+    for (const char* label : {"main", "tv"})
+        for (const char* cmd : kUsedByPages) EXPECT_FALSE(check_command(cmd, label, false)) << label << " " << cmd;
+}
+
+TEST(OpenerScope, OnlyMailPhoneAndWebAddressesOpen) {
+    for (const char* ok : {"https://morrowfell.example/credits", "http://example.com", "https://", "mailto:a@b.lu",
+                           "tel:+352123456"})
+        EXPECT_TRUE(check_opener_url(ok)) << ok;
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "", "https:example.com",
+                                " https://example.com", "ftp://example.com", "/home/user/photo.jpg",
+                                "app://localhost/index.html", "smb://nas/share"}) {
+        auto r = check_opener_url(refused);
+        ASSERT_FALSE(r) << refused;
+        EXPECT_EQ(r.error(), std::string("Not allowed to open url ") + refused);
+    }
+}
+
+TEST(GlobMatch, StarMatchesAnyRunOtherCharactersThemselves) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    };
+    const Case cases[] = {
+        {"https://*", "https://a/b?c=*", true}, {"https://*", "https:/", false}, {"*", "", true},
+        {"", "", true},        {"", "x", false},   {"a*b*c", "aXbYc", true},     {"a*b*c", "abcb", false},
+        {"a*b*c", "abbbc", true}, {"*.jpg", "x.jpg.png", false}, {"tel:*", "TEL:1", false},
+        {"a**", "a", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
+}
+
+TEST(Capability, ParsesAndRejectsMalformedFiles) {
+    auto cap = parse_capability(R"({"identifier":"x","windows":["main"],"permissions":["core:event:default"]})");
+    ASSERT_TRUE(cap) << cap.error();
+    EXPECT_EQ(cap->windows, std::vector<std::string>{"main"});
+
+    for (const char* bad : {"", "[]", "{", R"({"permissions":[]})", R"({"windows":"main","permissions":[]})",
+                            R"({"windows":["main"],"permissions":[1]})", R"({"windows":["*"],"permissions":[]})",
+                            R"({"windows":["main"],"permissions":[],"local":"yes"})",
+                            R"({"windows":["main"],"permissions":[],"local":false})",
+                            R"({"windows":["main"],"permissions":[],"remote":{"urls":["https://*"]}})"})
+        EXPECT_FALSE(parse_capability(bad)) << bad;
+}
+
+TEST(Capability, UnknownPermissionIsAnErrorNamingIt) {
+    for (const char* id : {"core:window:allow-set-fulscreen", "core:nothing:default", "dialog", "opener:allow-",
+                           "core:window:default:extra"}) {
+        Capability cap{"x", {"main"}, {id}};
+        auto t = resolve_capabilities({cap});
+        ASSERT_FALSE(t) << id;
+        EXPECT_NE(t.error().find(id), std::string::npos) << t.error();
+    }
+}
+
+TEST(Capability, DenyWinsAndGrantsAddUpAcrossCapabilities) {
+    Capability a{"a", {"main"}, {"core:event:default", "core:event:deny-emit"}};
+    Capability b{"b", {"tv"}, {"core:event:allow-listen"}};
+    auto t = resolve_capabilities({a, b});
+    ASSERT_TRUE(t) << t.error();
+    EXPECT_TRUE(check_command(*t, "plugin:event|listen", "tv", true));
+    EXPECT_TRUE(check_command(*t, "plugin:event|listen", "main", true));
+    EXPECT_FALSE(check_command(*t, "plugin:event|emit", "main", true));
+    EXPECT_FALSE(check_command(*t, "plugin:event|unlisten", "tv", true));
+    EXPECT_TRUE(t->opener_urls.empty());
+    EXPECT_FALSE(check_opener_url(*t, "https://example.com"));
+}
+
+}  // namespace

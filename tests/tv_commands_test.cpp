@@ -1,0 +1,206 @@
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/commands.hpp"
+#include "framework/headless/headless_app.hpp"
+
+namespace {
+
+using mf::fw::Monitor;
+using mf::fw::WindowSpec;
+using mf::fw::headless::HeadlessApp;
+
+Monitor display(std::optional<std::string> name, std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h,
+                double scale = 1.0) {
+    Monitor m;
+    m.name = std::move(name);
+    m.x = x;
+    m.y = y;
+    m.width = w;
+    m.height = h;
+    m.scale_factor = scale;
+    return m;
+}
+
+const Monitor kBuiltIn = display("Built-in Retina", 0, 0, 2880, 1800, 2.0);
+const Monitor kTv = display("LG TV", 2880, 0, 3840, 2160, 2.0);
+
+// Runs what the close requests queued, as the event loop would after the command.
+void settle(HeadlessApp& app) { app.main_queue().run_pending(); }
+
+WindowSpec main_window() {
+    WindowSpec spec;
+    spec.label = "main";
+    spec.url = "index.html";
+    spec.title = "Morrowfell";
+    return spec;
+}
+
+TEST(ListMonitors, RowsInPlatformOrderWithPrimaryByPosition) {
+    struct Case {
+        const char* what;
+        std::vector<Monitor> monitors;
+        std::optional<Monitor> primary;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"none", {}, std::nullopt, "[]"},
+        {"one display", {kBuiltIn}, kBuiltIn,
+         R"([{"index":0,"name":"Built-in Retina","width":2880,"height":1800,"primary":true}])"},
+        {"primary listed second", {kTv, kBuiltIn}, kBuiltIn,
+         R"([{"index":0,"name":"LG TV","width":3840,"height":2160,"primary":false},)"
+         R"({"index":1,"name":"Built-in Retina","width":2880,"height":1800,"primary":true}])"},
+        {"mirror at the primary's position is primary too",
+         {kBuiltIn, display("Projector", 0, 0, 1920, 1080)},
+         kBuiltIn,
+         R"([{"index":0,"name":"Built-in Retina","width":2880,"height":1800,"primary":true},)"
+         R"({"index":1,"name":"Projector","width":1920,"height":1080,"primary":true}])"},
+        {"same x, other y is not primary", {display("Below", 0, 1800, 800, 600)}, kBuiltIn,
+         R"([{"index":0,"name":"Below","width":800,"height":600,"primary":false}])"},
+        {"no primary", {kBuiltIn, kTv}, std::nullopt,
+         R"([{"index":0,"name":"Built-in Retina","width":2880,"height":1800,"primary":false},)"
+         R"({"index":1,"name":"LG TV","width":3840,"height":2160,"primary":false}])"},
+        {"missing and odd names", {display(std::nullopt, 0, 0, 1, 1), display("\"Q\"\\\n", 1, 0, 2, 2)}, std::nullopt,
+         R"([{"index":0,"name":"","width":1,"height":1,"primary":false},)"
+         R"({"index":1,"name":"\"Q\"\\\n","width":2,"height":2,"primary":false}])"},
+    };
+    for (const Case& c : cases) {
+        HeadlessApp app;
+        app.set_monitors(c.monitors);
+        app.set_primary_monitor(c.primary);
+        auto r = mf::list_monitors(app);
+        ASSERT_TRUE(r) << c.what << ": " << r.error();
+        EXPECT_EQ(*r, c.json) << c.what;
+    }
+}
+
+TEST(ListMonitors, FailedPrimaryQueryMeansNoPrimaryFailedListIsTheAnswer) {
+    HeadlessApp app;
+    app.set_monitors({kBuiltIn});
+    app.set_primary_monitor(kBuiltIn);
+    app.fail_primary_monitor("no primary today");
+    EXPECT_EQ(mf::list_monitors(app).value(),
+              R"([{"index":0,"name":"Built-in Retina","width":2880,"height":1800,"primary":false}])");
+
+    app.fail_monitors("the display server went away");
+    auto r = mf::list_monitors(app);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "the display server went away");
+}
+
+TEST(OpenTv, PlainWindowOnBlackShowingTheTvPage) {
+    for (std::optional<std::uint64_t> chosen : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{0},
+                                                std::optional<std::uint64_t>{1}}) {
+        HeadlessApp app;
+        app.set_monitors({kBuiltIn});
+        app.set_primary_monitor(kBuiltIn);
+        ASSERT_EQ(mf::open_tv(app, chosen).value(), "null");
+        auto tv = app.window("tv");
+        ASSERT_TRUE(tv.has_value());
+        EXPECT_EQ(tv->url, "index.html#/tv");
+        EXPECT_EQ(tv->title, "Morrowfell \xE2\x80\x94 TV");
+        EXPECT_EQ(tv->width, 960);
+        EXPECT_EQ(tv->height, 540);
+        EXPECT_FALSE(tv->position.has_value());
+        EXPECT_EQ(tv->background_rgba, 0x000000FFu);
+        EXPECT_FALSE(app.is_fullscreen("tv"));
+    }
+}
+
+TEST(OpenTv, SecondDisplayGetsAFullScreenWindowAtItsLogicalPlace) {
+    HeadlessApp app;
+    app.set_monitors({kBuiltIn, kTv});
+    app.set_primary_monitor(kBuiltIn);
+    ASSERT_EQ(mf::open_tv(app, 1).value(), "null");
+    auto tv = app.window("tv");
+    ASSERT_TRUE(tv.has_value());
+    EXPECT_EQ(tv->position, (std::pair<double, double>{1440, 0}));
+    EXPECT_EQ(tv->width, 1920);
+    EXPECT_EQ(tv->height, 1080);
+    EXPECT_TRUE(app.is_fullscreen("tv"));
+}
+
+TEST(OpenTv, ReplacesAnOpenTvAndTheOldCloseNeverReachesTheNewOne) {
+    HeadlessApp app;
+    app.add_window(main_window());
+    app.set_monitors({kBuiltIn, kTv});
+    app.set_primary_monitor(kBuiltIn);
+    ASSERT_TRUE(mf::open_tv(app, std::nullopt));
+    ASSERT_TRUE(mf::open_tv(app, 1));
+    EXPECT_EQ(app.window_labels(), (std::vector<std::string>{"main", "tv"}));
+    settle(app);
+    EXPECT_EQ(app.window_labels(), (std::vector<std::string>{"main", "tv"}));
+    EXPECT_TRUE(app.is_fullscreen("tv"));
+    EXPECT_EQ(app.window("tv")->width, 1920);
+    EXPECT_EQ(app.built_windows().size(), 2u);
+}
+
+TEST(OpenTv, FailedMonitorListBuildsNothingButTheOldTvStillCloses) {
+    HeadlessApp app;
+    app.add_window(main_window());
+    app.set_monitors({kBuiltIn});
+    ASSERT_TRUE(mf::open_tv(app, std::nullopt));
+    app.fail_monitors("no display");
+    auto r = mf::open_tv(app, 0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "no display");
+    EXPECT_EQ(app.built_windows().size(), 1u);
+    settle(app);
+    EXPECT_EQ(app.window_labels(), std::vector<std::string>{"main"});
+}
+
+TEST(OpenTv, FrameworkErrorsArePassedThrough) {
+    {
+        HeadlessApp app;
+        app.set_monitors({kBuiltIn, kTv});
+        app.set_primary_monitor(kBuiltIn);
+        app.fail_build_window("cannot build window");
+        EXPECT_EQ(mf::open_tv(app, 1).error(), "cannot build window");
+        EXPECT_TRUE(app.window_labels().empty());
+    }
+    {
+        HeadlessApp app;
+        app.set_monitors({kBuiltIn, kTv});
+        app.set_primary_monitor(kBuiltIn);
+        app.fail_set_fullscreen("full screen refused");
+        EXPECT_EQ(mf::open_tv(app, 1).error(), "full screen refused");
+        EXPECT_TRUE(app.window("tv").has_value());  // the window stays
+    }
+    {
+        // A plain window never asks for full screen, so that failure cannot surface.
+        HeadlessApp app;
+        app.set_monitors({kBuiltIn, kTv});
+        app.set_primary_monitor(kBuiltIn);
+        app.fail_set_fullscreen("full screen refused");
+        EXPECT_EQ(mf::open_tv(app, 0).value(), "null");
+    }
+}
+
+TEST(OpenTv, FailedPrimaryQuerySendsEveryValidIndexFullScreen) {
+    HeadlessApp app;
+    app.set_monitors({kBuiltIn, kTv});
+    app.set_primary_monitor(kBuiltIn);
+    app.fail_primary_monitor("unknown");
+    ASSERT_TRUE(mf::open_tv(app, 0));
+    EXPECT_TRUE(app.is_fullscreen("tv"));
+    EXPECT_EQ(app.window("tv")->width, 1440);
+}
+
+TEST(CloseTv, AnswersNullAndClosesOnlyTheTv) {
+    HeadlessApp app;
+    app.add_window(main_window());
+    EXPECT_EQ(mf::close_tv(app).value(), "null");  // nothing open: nothing happens
+    settle(app);
+    EXPECT_EQ(app.window_labels(), std::vector<std::string>{"main"});
+
+    ASSERT_TRUE(mf::open_tv(app, std::nullopt));
+    EXPECT_EQ(mf::close_tv(app).value(), "null");
+    EXPECT_TRUE(app.window("tv").has_value());  // a request: carried out by the loop afterwards
+    settle(app);
+    EXPECT_EQ(app.window_labels(), std::vector<std::string>{"main"});
+}
+
+}  // namespace
