@@ -1,0 +1,144 @@
+#include "photos/decode_png.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <png.h>
+
+#include "app/os_error.hpp"
+
+namespace mf {
+
+namespace {
+
+constexpr std::size_t kReadBuffer = 8192;
+constexpr png_uint_32 kMaxSide = 1000000;
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+
+// Reached from libpng's C callbacks; trivially destructible (the steps longjmp).
+struct Reader {
+    png_structp png;
+    png_infop info;
+    int fd;
+    std::size_t pos, len;
+    unsigned char buffer[kReadBuffer];
+    char text[256];
+};
+
+[[noreturn]] void on_error(png_structp png, png_const_charp message) {
+    auto* r = static_cast<Reader*>(png_get_error_ptr(png));
+    std::snprintf(r->text, sizeof r->text, "%s", message ? message : "PNG error");
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_read(png_structp png, png_bytep out, png_size_t count) {
+    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
+    while (count > 0) {
+        if (r->pos == r->len) {
+            ssize_t got;
+            do {
+                got = ::read(r->fd, r->buffer, kReadBuffer);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) {
+                const int e = errno;
+                char text[sizeof r->text];
+                {
+                    const std::string t = os_error_text(e);
+                    std::snprintf(text, sizeof text, "%s", t.c_str());
+                }
+                png_error(png, text);
+            }
+            if (got == 0) png_error(png, "unexpected end of PNG data");
+            r->pos = 0;
+            r->len = static_cast<std::size_t>(got);
+        }
+        const std::size_t n = std::min(count, r->len - r->pos);
+        std::memcpy(out, r->buffer + r->pos, n);
+        r->pos += n;
+        out += n;
+        count -= n;
+    }
+}
+
+struct ReaderDeleter {
+    void operator()(Reader* r) const {
+        if (r->png) png_destroy_read_struct(&r->png, r->info ? &r->info : nullptr, nullptr);
+        delete r;
+    }
+};
+
+struct Layout {
+    png_uint_32 width, height;
+    int channels, bit_depth;
+};
+
+bool step_read_info(Reader* r, Layout* out) {
+    if (setjmp(png_jmpbuf(r->png))) return false;
+    png_set_read_fn(r->png, r, on_read);
+    png_set_user_limits(r->png, kMaxSide, kMaxSide);
+    png_set_chunk_cache_max(r->png, kMaxAncillaryChunks);
+    png_set_chunk_malloc_max(r->png, kMaxChunkBytes);
+    png_read_info(r->png, r->info);
+    png_set_expand(r->png);
+    if (png_get_bit_depth(r->png, r->info) == 16) png_set_swap(r->png);
+    png_set_interlace_handling(r->png);
+    png_read_update_info(r->png, r->info);
+    out->width = png_get_image_width(r->png, r->info);
+    out->height = png_get_image_height(r->png, r->info);
+    out->channels = png_get_channels(r->png, r->info);
+    out->bit_depth = png_get_bit_depth(r->png, r->info);
+    return true;
+}
+
+bool step_read_image(Reader* r, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(r->png))) return false;
+    png_read_image(r->png, rows);
+    return true;
+}
+
+}  // namespace
+
+std::expected<Picture, std::string> decode_png(int fd) {
+    std::unique_ptr<Reader, ReaderDeleter> r(new Reader{});
+    r->fd = fd;
+    r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.get(), on_error, on_warning);
+    if (!r->png) return std::unexpected("out of memory for the PNG decoder");
+    r->info = png_create_info_struct(r->png);
+    if (!r->info) return std::unexpected("out of memory for the PNG decoder");
+
+    Layout layout{};
+    if (!step_read_info(r.get(), &layout)) return std::unexpected(std::string(r->text));
+    PixelFormat format;
+    const bool wide = layout.bit_depth == 16;
+    switch (layout.channels) {
+        case 1: format = wide ? PixelFormat::Gray16 : PixelFormat::Gray8; break;
+        case 2: format = wide ? PixelFormat::GrayAlpha16 : PixelFormat::GrayAlpha8; break;
+        case 3: format = wide ? PixelFormat::Rgb16 : PixelFormat::Rgb8; break;
+        case 4: format = wide ? PixelFormat::Rgba16 : PixelFormat::Rgba8; break;
+        default: return std::unexpected("unsupported PNG layout");
+    }
+    if (layout.bit_depth != 8 && layout.bit_depth != 16) return std::unexpected("unsupported PNG bit depth");
+    const unsigned pixel_bytes = layout.channels * (wide ? 2 : 1);
+    if (decoded_bytes(layout.width, layout.height, pixel_bytes) > kMaxDecodedBytes)
+        return std::unexpected("image too large to decode: " + std::to_string(layout.width) + " x " +
+                               std::to_string(layout.height) + " pixels");
+
+    Picture pic = make_picture(layout.width, layout.height, format);
+    auto* base = wide ? reinterpret_cast<png_bytep>(pic.px16.data()) : pic.px8.data();
+    const std::size_t stride = std::size_t{layout.width} * pixel_bytes;
+    std::vector<png_bytep> rows(layout.height);
+    for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = base + y * stride;
+    if (!step_read_image(r.get(), rows.data())) return std::unexpected(std::string(r->text));
+    return pic;
+}
+
+}  // namespace mf

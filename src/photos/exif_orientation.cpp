@@ -1,0 +1,101 @@
+#include "photos/exif_orientation.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace mf {
+
+namespace {
+
+std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at, ByteOrder order) {
+    return order == ByteOrder::Little ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8))
+                                      : static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
+}
+
+std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at, ByteOrder order) {
+    if (order == ByteOrder::Little) {
+        return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
+               (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
+    }
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+}
+
+std::uint16_t orientation_in_tiff(std::span<const std::uint8_t> tiff) {
+    const std::size_t t = tiff.size();
+    if (t < 2) return 1;
+    ByteOrder order;
+    if (tiff[0] == 'I' && tiff[1] == 'I') {
+        order = ByteOrder::Little;
+    } else if (tiff[0] == 'M' && tiff[1] == 'M') {
+        order = ByteOrder::Big;
+    } else {
+        return 1;
+    }
+    const auto ifd0 = read_ifd0_offset(tiff, order);
+    if (!ifd0) return 1;
+    // 64-bit arithmetic: an offset near 4 GiB must not wrap round.
+    const std::uint64_t offset = *ifd0;
+    if (offset + 2 > t) return 1;
+    const std::uint16_t count = get16(tiff, offset, order);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const std::uint64_t e = offset + 2 + 12 * k;
+        if (e + 2 > t) return 1;
+        if (get16(tiff, e, order) == 0x0112) {
+            if (e + 10 > t) return 1;
+            return get16(tiff, e + 8, order);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> read_ifd0_offset(std::span<const std::uint8_t> tiff, ByteOrder order) {
+    if (tiff.size() < 8) return std::nullopt;
+    return get32(tiff, 4, order);
+}
+
+std::uint16_t exif_orientation_in(std::span<const std::uint8_t> head) {
+    const std::size_t n = head.size();
+    if (n < 6 || head[0] != 0xFF || head[1] != 0xD8) return 1;
+    std::size_t p = 2;
+    for (;;) {
+        // p + 4 <= n holds here: checked before every step of the walk.
+        if (head[p] != 0xFF) return 1;
+        const std::uint8_t marker = head[p + 1];
+        const std::size_t length = (std::size_t{head[p + 2]} << 8) | head[p + 3];
+        if (marker == 0xDA) return 1;
+        if (marker == 0xE1 && p + 10 <= n && std::memcmp(&head[p + 4], "Exif\0\0", 6) == 0) {
+            const std::size_t start = p + 10;
+            const std::size_t end = std::min(p + 2 + length, n);
+            if (end < start) return 1;
+            return orientation_in_tiff(head.subspan(start, end - start));
+        }
+        p += 2 + length;
+        if (p + 4 > n) return 1;
+    }
+}
+
+std::uint16_t read_exif_orientation(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return 1;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return 1;
+    std::vector<std::uint8_t> buf(kExifReadWindow);
+    ssize_t got;
+    do {
+        got = ::read(fd, buf.data(), buf.size());
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got < 0) return 1;
+    return exif_orientation_in({buf.data(), static_cast<std::size_t>(got)});
+}
+
+}  // namespace mf

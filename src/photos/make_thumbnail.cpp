@@ -1,0 +1,165 @@
+#include "photos/make_thumbnail.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "app/os_error.hpp"
+#include "photos/cache_key.hpp"
+#include "photos/convert.hpp"
+#include "photos/decode_image.hpp"
+#include "photos/decode_jpeg.hpp"
+#include "photos/encode_jpeg.hpp"
+#include "photos/exif_orientation.hpp"
+#include "photos/fit.hpp"
+#include "photos/orient.hpp"
+
+namespace mf {
+
+namespace {
+
+constexpr char kNulInPath[] = "file name contained an unexpected NUL byte";
+constexpr std::size_t kWriteBuffer = 8192;
+
+// A file descriptor closed on scope exit.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+int open_retry(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Creates `dir` and its missing parents (0777 less the umask); an existing
+// folder is fine, an existing file is not.
+std::expected<void, std::string> make_dirs(const std::string& dir) {
+    if (dir.empty()) return {};
+    if (::mkdir(dir.c_str(), 0777) == 0) return {};
+    int err = errno;
+    if (err == ENOENT) {
+        std::string parent = dir;
+        while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+        const auto slash = parent.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            if (auto up = make_dirs(parent.substr(0, slash)); !up) return up;
+            if (::mkdir(dir.c_str(), 0777) == 0) return {};
+            err = errno;
+        }
+    }
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return std::unexpected(os_error_text(err));
+}
+
+std::optional<FileTime> modification_time(const struct stat& st) {
+    const auto ns = st.st_mtim.tv_nsec;
+    if (ns < 0 || ns > 999'999'999) return std::nullopt;
+    return FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::uint32_t>(ns)};
+}
+
+std::expected<Picture, std::string> decode_jpeg_road(const std::string& path) {
+    Fd fd(open_retry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return std::unexpected(os_error_text(errno));
+    auto scaled = decode_jpeg_scaled(fd.get());
+    if (!scaled) return std::unexpected(scaled.error());
+    Picture picture;
+    if (scaled->needs_full_decode) {
+        // CMYK: the general decoder at full size, chosen by the extension.
+        auto full = decode_image_file(path);
+        if (!full) return std::unexpected(full.error());
+        picture = std::move(*full);
+    } else {
+        picture = std::move(scaled->picture);
+    }
+    return apply_exif_orientation(std::move(picture), read_exif_orientation(path));
+}
+
+std::expected<void, std::string> write_all(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const std::size_t chunk = std::min(bytes.size(), kWriteBuffer);
+        const ssize_t n = ::write(fd, bytes.data(), chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(os_error_text(errno));
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+// Writes the file under a temporary name in the same folder, then renames it
+// into place: a request never sees a partly written thumbnail, also when two
+// requests for one photo race or a write fails half way.
+std::expected<void, std::string> write_atomically(const std::string& folder, const std::string& name,
+                                                  const std::string& final_path,
+                                                  std::span<const std::uint8_t> bytes) {
+    static std::atomic<std::uint64_t> counter{0};
+    const std::string tmp = join_path(
+        folder, "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
+    Fd fd(open_retry(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return std::unexpected(os_error_text(errno));
+    auto written = write_all(fd.get(), bytes);
+    if (written && ::close(fd.release()) != 0) written = std::unexpected(os_error_text(errno));
+    if (written && ::rename(tmp.c_str(), final_path.c_str()) != 0)
+        written = std::unexpected(os_error_text(errno));
+    if (!written) ::unlink(tmp.c_str());
+    return written;
+}
+
+}  // namespace
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::expected<std::string, std::string> make_thumbnail(std::string path, std::string thumb_folder) {
+    if (path.find('\0') != std::string::npos) return std::unexpected(kNulInPath);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected(os_error_text(errno));
+
+    const std::string name =
+        thumbnail_file_name(thumbnail_cache_key(path, static_cast<std::uint64_t>(st.st_size), modification_time(st)));
+    std::string thumb_path = join_path(thumb_folder, name);
+    if (thumb_folder.find('\0') != std::string::npos) return std::unexpected(kNulInPath);
+
+    struct stat existing;
+    if (::stat(thumb_path.c_str(), &existing) == 0) return thumb_path;
+
+    if (auto made = make_dirs(thumb_folder); !made) return std::unexpected(made.error());
+
+    const auto ext = path_extension(path);
+    auto decoded = ext && is_png_extension(*ext) ? decode_image_file(path) : decode_jpeg_road(path);
+    if (!decoded) return std::unexpected(decoded.error());
+    Picture picture = std::move(*decoded);
+
+    if (picture.width > kThumbMaxWidth) picture = fit_thumbnail(picture);
+    picture = to_rgb8(std::move(picture));
+
+    auto encoded = encode_thumbnail_jpeg(picture);
+    if (!encoded) return std::unexpected(encoded.error());
+    if (auto written = write_atomically(thumb_folder, name, thumb_path, *encoded); !written)
+        return std::unexpected(written.error());
+    return thumb_path;
+}
+
+}  // namespace mf

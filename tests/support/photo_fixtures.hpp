@@ -1,0 +1,82 @@
+#pragma once
+// Small photo files for the image tests: JPEGs (grey, RGB, CMYK, with chosen
+// APP segments), PNGs of every colour type, EXIF blocks, and a temporary folder.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mf::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+// Four quadrants: red top-left, green top-right, blue bottom-left, white
+// bottom-right. Shows every turn and mirror after decoding.
+Rgb quadrant_colour(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
+
+enum class JpegColour { Rgb, Grey, CmykPlain, CmykAdobeInverted };
+
+struct JpegSpec {
+    std::uint32_t width = 64;
+    std::uint32_t height = 48;
+    JpegColour colour = JpegColour::Rgb;
+    int quality = 90;
+    bool progressive = false;
+    // Written after the JFIF APP0, in order: {marker, payload}.
+    std::vector<std::pair<int, Bytes>> segments;
+    std::function<Rgb(std::uint32_t, std::uint32_t)> pixel;  // default: quadrants
+};
+
+Bytes jpeg_bytes(const JpegSpec& spec);
+void write_file(const std::string& path, const Bytes& bytes);
+Bytes read_file(const std::string& path);
+void write_jpeg(const std::string& path, const JpegSpec& spec);
+
+// An APP1 payload "Exif\0\0" + TIFF block with IFD0 holding one Orientation
+// entry (SHORT, or LONG when `as_long`), optionally after `entries_before`
+// other tags and with a 42 of `magic`.
+struct ExifSpec {
+    std::uint16_t orientation = 1;
+    bool big_endian = false;
+    bool as_long = false;
+    int entries_before = 0;
+    std::uint16_t magic = 42;
+    std::size_t padding_after = 0;  // extra bytes after IFD0 (a large preview)
+};
+Bytes exif_payload(const ExifSpec& spec);
+// An XMP APP1 payload.
+Bytes xmp_payload();
+
+// PNG of the given libpng colour type and bit depth, quadrant pattern.
+struct PngSpec {
+    std::uint32_t width = 64;
+    std::uint32_t height = 48;
+    int colour_type = 2;  // PNG_COLOR_TYPE_RGB
+    int bit_depth = 8;
+    bool interlaced = false;
+    std::uint8_t alpha = 255;
+};
+void write_png(const std::string& path, const PngSpec& spec);
+
+}  // namespace mf::test
