@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     double linger_seconds = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--linger" && i + 1 < argc) {
+        if (arg == "--linger") {
+            if (i + 1 == argc) return usage("--linger needs a number of seconds");
             char* end = nullptr;
             linger_seconds = std::strtod(argv[++i], &end);
             if (end == argv[i] || *end != '\0' || !(linger_seconds >= 0) || linger_seconds > 86400) {
