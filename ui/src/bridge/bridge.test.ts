@@ -1,0 +1,163 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { decodeAnswer, dispatchEvent, installBridgeGlobal, installDragRegions, invoke, listen } from '.';
+
+type Reply = (cmd: string, args: Record<string, unknown>) => unknown;
+
+/** Installs a fake native message handler answering with `reply`. */
+function fakeNative(reply: Reply) {
+  const sent: { cmd: string; args: Record<string, unknown> }[] = [];
+  const postMessage = vi.fn(async (message: string) => {
+    const { cmd, args } = JSON.parse(message);
+    sent.push({ cmd, args });
+    return reply(cmd, args);
+  });
+  window.webkit = { messageHandlers: { morrowfell: { postMessage } } };
+  return sent;
+}
+
+// Listeners live in the module; each test removes its own.
+const offs: (() => void)[] = [];
+const track = async (p: Promise<() => void>) => {
+  const off = await p;
+  offs.push(off);
+  return off;
+};
+
+afterEach(() => {
+  offs.splice(0).forEach((off) => off());
+  delete window.webkit;
+  delete window.__MORROWFELL__;
+});
+
+describe('invoke', () => {
+  it('sends the command with its arguments and resolves with the ok value', async () => {
+    const sent = fakeNative(() => JSON.stringify({ ok: { folder: '/shoot', photos: [] } }));
+    await expect(invoke('open_folder', { folder: '/shoot', watch: true })).resolves.toEqual({ folder: '/shoot', photos: [] });
+    expect(sent).toEqual([{ cmd: 'open_folder', args: { folder: '/shoot', watch: true } }]);
+  });
+
+  it('sends an empty object for a command without arguments and resolves null', async () => {
+    const sent = fakeNative(() => '{"ok":null}');
+    await expect(invoke('stop_watching')).resolves.toBeNull();
+    expect(sent[0].args).toEqual({});
+  });
+
+  it.each([
+    ['an error answer', () => '{"err":"Command nope not found"}', 'Command nope not found'],
+    ['a code with detail', () => '{"err":"csv_write::Permission denied (os error 13)"}', 'csv_write::Permission denied (os error 13)'],
+    ['a rejected message', () => Promise.reject(new Error('handler gone')), 'handler gone'],
+  ])('rejects with the error string on %s', async (_name, reply, expected) => {
+    fakeNative(reply as Reply);
+    await expect(invoke('nope')).rejects.toBe(expected);
+  });
+
+  it('rejects clearly when the answer is not the protocol', async () => {
+    fakeNative(() => 'not json');
+    await expect(invoke('x')).rejects.toMatch(/malformed answer/);
+    fakeNative(() => '{"something":1}');
+    await expect(invoke('x')).rejects.toMatch(/malformed answer/);
+  });
+
+  it('rejects when no native side is there', async () => {
+    await expect(invoke('stop_watching')).rejects.toMatch(/not available/);
+  });
+
+  it('decodes answers whose value is falsy', () => {
+    expect(decodeAnswer('{"ok":false}')).toEqual({ ok: true, value: false });
+    expect(decodeAnswer('{"ok":0}')).toEqual({ ok: true, value: 0 });
+    expect(decodeAnswer('{"ok":""}')).toEqual({ ok: true, value: '' });
+  });
+});
+
+describe('events', () => {
+  it('delivers dispatched events to the listeners of that name until unlisten', async () => {
+    const sent = fakeNative(() => '{"ok":1}');
+    const got: unknown[] = [];
+    const other = vi.fn();
+    const off = await track(listen('photo-added', (e) => got.push(e)));
+    await track(listen('tv-show', other));
+    dispatchEvent('photo-added', { name: 'a.jpg' });
+    expect(got).toEqual([{ event: 'photo-added', payload: { name: 'a.jpg' } }]);
+    expect(other).not.toHaveBeenCalled();
+    off();
+    off(); // a second call is harmless
+    dispatchEvent('photo-added', { name: 'b.jpg' });
+    expect(got).toHaveLength(1);
+    await Promise.resolve();
+    expect(sent.map((s) => s.cmd)).toEqual(['plugin:event|listen', 'plugin:event|listen', 'plugin:event|unlisten']);
+    expect(sent[0].args).toEqual({ event: 'photo-added' });
+  });
+
+  it('removes the listener again when the native side refuses it', async () => {
+    fakeNative(() => '{"err":"not allowed: plugin:event|listen"}');
+    const handler = vi.fn();
+    await expect(listen('tv-ready', handler)).rejects.toMatch(/not allowed/);
+    dispatchEvent('tv-ready', null);
+    expect(handler).not.toHaveBeenCalled();
+  });
+
+  it('keeps delivering to the other listeners when one throws', async () => {
+    fakeNative(() => '{"ok":1}');
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const second = vi.fn();
+    await track(
+      listen('tv-show', () => {
+        throw new Error('boom');
+      }),
+    );
+    await track(listen('tv-show', second));
+    dispatchEvent('tv-show', 1);
+    expect(second).toHaveBeenCalledOnce();
+    expect(errors).toHaveBeenCalled();
+  });
+
+  it('publishes dispatchEvent and invoke on the page global, keeping the injected label', async () => {
+    fakeNative(() => '{"ok":null}');
+    window.__MORROWFELL__ = { label: 'tv' };
+    installBridgeGlobal();
+    expect(window.__MORROWFELL__.label).toBe('tv');
+    const handler = vi.fn();
+    await track(listen('tv-show', handler));
+    window.__MORROWFELL__.dispatchEvent!('tv-show', { src: null });
+    expect(handler).toHaveBeenCalledWith({ event: 'tv-show', payload: { src: null } });
+    await expect(window.__MORROWFELL__.invoke!('stop_watching')).resolves.toBeNull();
+  });
+});
+
+describe('drag regions', () => {
+  let sent: { cmd: string; args: Record<string, unknown> }[];
+  let uninstall: () => void;
+  beforeEach(() => {
+    sent = fakeNative(() => '{"ok":null}');
+    document.body.innerHTML = `
+      <header data-drag-region><span id="title">Title</span><button id="btn"><svg id="icon"></svg></button></header>
+      <div id="outside"></div>`;
+    uninstall = installDragRegions();
+  });
+  afterEach(() => {
+    uninstall();
+    document.body.innerHTML = '';
+  });
+
+  const press = (id: string, init: MouseEventInit = {}) =>
+    document.getElementById(id)!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0, detail: 1, ...init }));
+
+  it.each([
+    ['a plain child of the region', 'title', {}, ['plugin:window|start_dragging']],
+    ['a button inside the region', 'btn', {}, []],
+    ['an icon inside that button', 'icon', {}, []],
+    ['outside any region', 'outside', {}, []],
+    ['the secondary button', 'title', { button: 2 }, []],
+    ['the second press of a double click', 'title', { detail: 2 }, []],
+  ])('a press on %s', async (_name, id, init, expected) => {
+    press(id, init);
+    await Promise.resolve();
+    expect(sent.map((s) => s.cmd)).toEqual(expected);
+  });
+
+  it('a double click on the region toggles maximise', async () => {
+    document.getElementById('title')!.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, button: 0 }));
+    await Promise.resolve();
+    expect(sent.map((s) => s.cmd)).toEqual(['plugin:window|internal_toggle_maximize']);
+  });
+});

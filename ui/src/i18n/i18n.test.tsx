@@ -1,0 +1,209 @@
+import { act, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import {
+  LANGUAGES,
+  detectLanguage,
+  getLanguage,
+  initLanguage,
+  installLanguageStorageListener,
+  setLanguage,
+  subscribeLanguage,
+  t,
+  tPlural,
+  useLanguage,
+  type LangId,
+} from '.';
+import { fr } from './dict/fr';
+
+const placeholders = (text: string) => [...new Set(text.match(/\{[a-z]+\}/g) ?? [])].sort();
+
+function preferLanguages(list: string[] | undefined, single = '') {
+  vi.spyOn(navigator, 'languages', 'get').mockReturnValue(list as unknown as readonly string[]);
+  vi.spyOn(navigator, 'language', 'get').mockReturnValue(single);
+}
+
+afterEach(() => {
+  setLanguage('fr');
+  localStorage.clear();
+});
+
+describe('dictionaries', () => {
+  const frKeys = Object.keys(fr).sort();
+
+  it('French holds the 160 keys', () => {
+    expect(frKeys).toHaveLength(160);
+  });
+
+  it.each(LANGUAGES.map((l) => [l.id, l.dict] as const))('%s has every key, no other, with the French placeholders', (_id, dict) => {
+    expect(Object.keys(dict).sort()).toEqual(frKeys);
+    for (const key of frKeys) {
+      const text = (dict as Record<string, string>)[key];
+      expect(text.trim(), key).not.toBe('');
+      expect(placeholders(text), key).toEqual(placeholders((fr as Record<string, string>)[key]));
+    }
+  });
+
+  it('lists the seven languages in menu order with their own names', () => {
+    expect(LANGUAGES.map((l) => `${l.id}:${l.name}`)).toEqual([
+      'fr:Français',
+      'en:English',
+      'de:Deutsch',
+      'es:Español',
+      'it:Italiano',
+      'pt:Português',
+      'lb:Lëtzebuergesch',
+    ]);
+  });
+});
+
+describe('t', () => {
+  it('fills placeholders, every occurrence, and leaves those without a value', () => {
+    expect(t('common.theme', { name: 'Minuit' })).toBe('Thème : Minuit');
+    expect(t('sel.tip', { a: 'Coup de cœur' })).toBe('Astuce : commencez par « Coup de cœur » et « {b} »');
+    expect(t('credits.made')).toBe('Cette application a été développée par {site}');
+    // A placeholder twice in one text (none of ours has one, so through the key fallback).
+    expect(t('{x} and {x}', { x: 3 })).toBe('3 and 3');
+  });
+
+  it('falls back to French, then to the key itself', () => {
+    setLanguage('de');
+    expect(t('common.close')).toBe('Schließen');
+    expect(t('no.such.key')).toBe('no.such.key');
+    const de = LANGUAGES.find((l) => l.id === 'de')!.dict as Record<string, string>;
+    const saved = de['home.search'];
+    delete de['home.search'];
+    try {
+      expect(t('home.search')).toBe('Rechercher');
+    } finally {
+      de['home.search'] = saved;
+    }
+  });
+});
+
+describe('tPlural', () => {
+  it.each<[LangId, number, string]>([
+    ['fr', 0, '0 photo'],
+    ['fr', 1, '1 photo'],
+    ['fr', 2, '2 photos'],
+    ['fr', 1.5, '1.5 photo'],
+    ['en', 0, '0 photos'],
+    ['en', 1, '1 photo'],
+    ['en', 2, '2 photos'],
+    ['lb', 0, '0 Fotoen'],
+    ['lb', 1, '1 Foto'],
+  ])('%s count.photos with %d', (lang, n, expected) => {
+    setLanguage(lang);
+    expect(tPlural('count.photos', n)).toBe(expected);
+  });
+
+  it('passes the other values along with n', () => {
+    setLanguage('en');
+    expect(tPlural('exp.found', 2, { total: 5 })).toBe('2 RAWs found out of 5');
+  });
+});
+
+describe('detectLanguage', () => {
+  it.each<[string, string | null, string[] | undefined, string, LangId]>([
+    ['stored id wins', 'it', ['de-DE'], '', 'it'],
+    ['Chinese then German gives German', null, ['zh-CN', 'de-DE'], '', 'de'],
+    ['Chinese alone gives French', null, ['zh-CN'], '', 'fr'],
+    ['unknown two-letter stored value is ignored', 'nl', ['en-US'], '', 'en'],
+    ['stored value must match exactly', 'DE', ['es'], '', 'es'],
+    ['Brazilian Portuguese', null, ['pt-BR'], '', 'pt'],
+    ['Luxembourgish for Luxembourg', null, ['lb-LU'], '', 'lb'],
+    ['upper-case tags', null, ['EN-gb'], '', 'en'],
+    ['single preferred language without a list', null, undefined, 'it-IT', 'it'],
+    ['nothing at all', null, [], '', 'fr'],
+  ])('%s', (_name, stored, list, single, expected) => {
+    if (stored !== null) localStorage.setItem('morrowfell.lang', stored);
+    preferLanguages(list, single);
+    expect(detectLanguage()).toBe(expected);
+    // Detecting stores nothing.
+    expect(localStorage.getItem('morrowfell.lang')).toBe(stored);
+  });
+
+  it('treats an unreadable storage as no value', () => {
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new Error('SecurityError');
+    });
+    preferLanguages(['de-AT']);
+    expect(detectLanguage()).toBe('de');
+  });
+
+  it('start-up makes the detected language current and sets the document language', () => {
+    localStorage.setItem('morrowfell.lang', 'es');
+    expect(initLanguage()).toBe('es');
+    expect(getLanguage()).toBe('es');
+    expect(document.documentElement.lang).toBe('es');
+  });
+});
+
+describe('setLanguage', () => {
+  it('stores the id, sets the document language and calls the subscribers', () => {
+    const sub = vi.fn(() => getLanguage());
+    const off = subscribeLanguage(sub);
+    setLanguage('pt');
+    off();
+    expect(localStorage.getItem('morrowfell.lang')).toBe('pt');
+    expect(document.documentElement.lang).toBe('pt');
+    expect(sub).toHaveBeenCalledOnce();
+    expect(sub).toHaveReturnedWith('pt');
+  });
+
+  it('still switches when the storage cannot be written', () => {
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('QuotaExceeded');
+    });
+    setLanguage('it');
+    expect(getLanguage()).toBe('it');
+    expect(t('common.close')).toBe('Chiudi');
+  });
+
+  it('renders subscribed components again', () => {
+    function Label() {
+      useLanguage();
+      return <span>{t('common.close')}</span>;
+    }
+    render(<Label />);
+    expect(screen.getByText('Fermer')).toBeTruthy();
+    act(() => setLanguage('en'));
+    expect(screen.getByText('Close')).toBeTruthy();
+  });
+});
+
+describe('storage listener', () => {
+  const storageEvent = (key: string | null, newValue: string | null) =>
+    window.dispatchEvent(new StorageEvent('storage', { key, newValue }));
+
+  it.each<[string, string | null, string | null, LangId]>([
+    ['follows a language chosen in the other window', 'morrowfell.lang', 'de', 'de'],
+    ['ignores a value that is none of the seven', 'morrowfell.lang', 'nl', 'fr'],
+    ['ignores a removed value', 'morrowfell.lang', null, 'fr'],
+    ['ignores other keys', 'morrowfell.theme', 'de', 'fr'],
+    ['ignores a cleared storage', null, null, 'fr'],
+  ])('%s', (_name, key, value, expected) => {
+    const off = installLanguageStorageListener();
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    const sub = vi.fn();
+    const unsub = subscribeLanguage(sub);
+    storageEvent(key, value);
+    unsub();
+    off();
+    expect(getLanguage()).toBe(expected);
+    expect(document.documentElement.lang).toBe(expected);
+    expect(sub).toHaveBeenCalledTimes(expected === 'fr' ? 0 : 1);
+    // The following window never writes the language back.
+    expect(setItem).not.toHaveBeenCalled();
+  });
+
+  it('does nothing when the value is already the current language', () => {
+    setLanguage('en');
+    const off = installLanguageStorageListener();
+    const sub = vi.fn();
+    const unsub = subscribeLanguage(sub);
+    storageEvent('morrowfell.lang', 'en');
+    unsub();
+    off();
+    expect(sub).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,146 @@
+import { act, renderHook } from '@testing-library/react';
+import { StrictMode } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
+
+import { fire, invoke, listenerCount, resetFakeBridge } from '../test/fakeBridge';
+import type { OpenResult, Photo } from './types';
+import { useSession } from './useSession';
+
+const photo = (name: string, mtime = 1, folder = '/shoot'): Photo => ({ name, path: `${folder}/${name}`, mtime });
+
+function opened(folder = '/shoot', marks: OpenResult['session']['photos'] = {}): OpenResult {
+  return { folder, photos: [photo('a.jpg', 1, folder), photo('b.jpg', 2, folder)], session: { version: 1, photos: marks } };
+}
+
+/** The save_session calls made so far, as [folder, session] pairs. */
+const saves = () => invoke.mock.calls.filter(([cmd]) => cmd === 'save_session').map(([, args]) => args);
+
+function mount(initial: OpenResult | null) {
+  return renderHook(({ result }) => useSession(result), { initialProps: { result: initial }, wrapper: StrictMode });
+}
+
+beforeEach(() => {
+  resetFakeBridge();
+  invoke.mockResolvedValue(null);
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('useSession', () => {
+  it('is nothing until a folder is opened, then the opened photos and marks', () => {
+    const hook = mount(null);
+    expect(hook.result.current).toBeNull();
+    hook.rerender({ result: opened('/shoot', { 'a.jpg': { level: 'coeur', emails: ['b@x.org', 'a@x.org'] }, 'gone.jpg': { emails: ['a@x.org', 'Z@x.org'] } }) });
+    const s = hook.result.current!;
+    expect(s.folder).toBe('/shoot');
+    expect(s.photos.map((p) => p.name)).toEqual(['a.jpg', 'b.jpg']);
+    expect(s.marks['a.jpg']).toEqual({ level: 'coeur', emails: ['b@x.org', 'a@x.org'] });
+    expect(s.knownEmails).toEqual(['Z@x.org', 'a@x.org', 'b@x.org']);
+    expect(s.saveError).toBeNull();
+  });
+
+  it('gives three changes within 300 ms one save holding all three', async () => {
+    const hook = mount(opened('/shoot', { 'old.jpg': { comment: 'kept' } }));
+    act(() => hook.result.current!.setLevel('a.jpg', 'coeur'));
+    act(() => vi.advanceTimersByTime(100));
+    act(() => hook.result.current!.setComment('b.jpg', 'flou'));
+    act(() => vi.advanceTimersByTime(199));
+    act(() => hook.result.current!.setEmails('a.jpg', ['ana@example.com']));
+    act(() => vi.advanceTimersByTime(299));
+    expect(saves()).toEqual([]);
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(saves()).toEqual([
+      {
+        folder: '/shoot',
+        session: {
+          version: 1,
+          photos: {
+            'old.jpg': { comment: 'kept' },
+            'a.jpg': { level: 'coeur', emails: ['ana@example.com'] },
+            'b.jpg': { comment: 'flou' },
+          },
+        },
+      },
+    ]);
+    expect(hook.result.current!.knownEmails).toEqual(['ana@example.com']);
+  });
+
+  it('sends a level set then cleared within 300 ms without a level key', async () => {
+    const hook = mount(opened());
+    act(() => hook.result.current!.setLevel('a.jpg', 'peut'));
+    act(() => hook.result.current!.setLevel('a.jpg', undefined));
+    await act(async () => vi.advanceTimersByTime(300));
+    const sent = saves() as { session: { photos: Record<string, object> } }[];
+    expect(sent).toHaveLength(1);
+    expect(sent[0].session.photos['a.jpg']).toEqual({});
+    expect('level' in sent[0].session.photos['a.jpg']).toBe(false);
+    // The blank mark stays in the map.
+    expect(hook.result.current!.marks).toHaveProperty(['a.jpg']);
+  });
+
+  it('saves a level, then, pressed again later, the mark without level', async () => {
+    const hook = mount(opened('/shoot', { 'a.jpg': { comment: 'c', social: true } }));
+    act(() => hook.result.current!.setLevel('a.jpg', 'non'));
+    await act(async () => vi.advanceTimersByTime(400));
+    act(() => hook.result.current!.setLevel('a.jpg', null));
+    await act(async () => vi.advanceTimersByTime(400));
+    expect(saves().map((a) => (a as { session: { photos: object } }).session.photos)).toEqual([
+      { 'a.jpg': { comment: 'c', social: true, level: 'non' } },
+      { 'a.jpg': { comment: 'c', social: true } },
+    ]);
+  });
+
+  it('keeps a failed save as saveError until a later save succeeds', async () => {
+    const hook = mount(opened());
+    invoke.mockRejectedValueOnce('save_notes::No space left on device (os error 28)');
+    act(() => hook.result.current!.setSocial('a.jpg', true));
+    await act(async () => vi.advanceTimersByTime(300));
+    expect(hook.result.current!.saveError).toBe('save_notes::No space left on device (os error 28)');
+    expect(hook.result.current!.marks['a.jpg']).toEqual({ social: true });
+    // No retry on its own.
+    await act(async () => vi.advanceTimersByTime(5000));
+    expect(saves()).toHaveLength(1);
+    act(() => hook.result.current!.setSocial('b.jpg', false));
+    await act(async () => vi.advanceTimersByTime(300));
+    expect(saves()).toHaveLength(2);
+    expect(hook.result.current!.saveError).toBeNull();
+  });
+
+  it('runs a waiting save for its own folder when another folder is opened', async () => {
+    const hook = mount(opened('/first'));
+    act(() => hook.result.current!.setLevel('a.jpg', 'coeur'));
+    const second = opened('/second', { 'x.jpg': { level: 'peut' } });
+    hook.rerender({ result: second });
+    expect(hook.result.current!.folder).toBe('/second');
+    expect(hook.result.current!.marks).toEqual({ 'x.jpg': { level: 'peut' } });
+    await act(async () => vi.advanceTimersByTime(300));
+    expect(saves()).toEqual([{ folder: '/first', session: { version: 1, photos: { 'a.jpg': { level: 'coeur' } } } }]);
+  });
+
+  it('appends announced photos once by path, even with a known name', async () => {
+    const hook = mount(opened());
+    await act(async () => {});
+    expect(listenerCount('photo-added')).toBe(1);
+    act(() => fire('photo-added', photo('c.jpg', 3)));
+    act(() => fire('photo-added', photo('c.jpg', 4)));
+    act(() => fire('photo-added', photo('a.jpg')));
+    act(() => fire('photo-added', { name: 'a.jpg', path: '/elsewhere/a.jpg', mtime: 5 }));
+    expect(hook.result.current!.photos.map((p) => p.path)).toEqual(['/shoot/a.jpg', '/shoot/b.jpg', '/shoot/c.jpg', '/elsewhere/a.jpg']);
+  });
+
+  it('listens for the current session only, and stops when it goes', async () => {
+    const hook = mount(opened('/first'));
+    await act(async () => {});
+    hook.rerender({ result: opened('/second') });
+    await act(async () => {});
+    expect(listenerCount('photo-added')).toBe(1);
+    act(() => fire('photo-added', photo('n.jpg', 9, '/second')));
+    expect(hook.result.current!.photos.map((p) => p.name)).toEqual(['a.jpg', 'b.jpg', 'n.jpg']);
+    hook.unmount();
+    expect(listenerCount('photo-added')).toBe(0);
+  });
+});

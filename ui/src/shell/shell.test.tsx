@@ -1,0 +1,86 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
+
+// The home screen stands in with buttons that report an opened folder.
+vi.mock('../screens/HomeScreen', () => ({
+  HomeScreen: ({ onOpened, onTheme }: { onOpened: (r: unknown, target: string, tv: boolean) => void; onTheme: () => void }) => {
+    const result = (folder: string) => ({ folder, photos: [{ name: 'a.jpg', path: `${folder}/a.jpg`, mtime: 1 }], session: { version: 1, photos: {} } });
+    return (
+      <div data-screen="home">
+        <button onClick={() => onOpened(result('/one'), 'pilot', true)}>start</button>
+        <button onClick={() => onOpened(result('/two'), 'selection', false)}>review</button>
+        <button onClick={onTheme}>theme</button>
+      </div>
+    );
+  },
+}));
+
+import { setLanguage, t } from '../i18n';
+import { resetFakeBridge, invoke } from '../test/fakeBridge';
+import { AppRoot } from './AppRoot';
+
+const shown = () => document.querySelector('[data-screen]')?.getAttribute('data-screen');
+
+beforeEach(() => {
+  resetFakeBridge();
+  invoke.mockResolvedValue(null);
+});
+afterEach(() => {
+  window.location.hash = '';
+  setLanguage('fr');
+});
+
+describe('AppRoot', () => {
+  it('renders only the TV view for the #/tv address', () => {
+    window.location.hash = '#/tv';
+    render(<AppRoot />);
+    expect(shown()).toBe('tv');
+    expect(document.querySelectorAll('[data-screen]')).toHaveLength(1);
+    expect(screen.getByText('En attente de la première photo')).toBeTruthy();
+    expect(document.documentElement.classList.contains('tv-root')).toBe(true);
+    document.documentElement.classList.remove('tv-root');
+  });
+
+  it('renders the shell on its home screen otherwise and marks itself ready', () => {
+    const { container } = render(<AppRoot />);
+    expect(shown()).toBe('home');
+    expect(container.querySelector('[data-ready="true"]')).not.toBeNull();
+  });
+
+  it('renders every text anew when the language changes', () => {
+    window.location.hash = '#/tv';
+    render(<AppRoot />);
+    act(() => setLanguage('de'));
+    expect(screen.getByText('Warten auf das erste Foto')).toBeTruthy();
+    document.documentElement.classList.remove('tv-root');
+  });
+});
+
+describe('MainShell screens', () => {
+  it('moves home -> pilot -> selection -> home, keeping the session, and a new start replaces it', () => {
+    render(<AppRoot />);
+    fireEvent.click(screen.getByText('start'));
+    expect(shown()).toBe('pilot');
+    fireEvent.click(screen.getByText(t('pilot.finish')));
+    expect(shown()).toBe('selection');
+    expect(screen.getByRole('heading').textContent).toBe('one');
+    fireEvent.click(screen.getByRole('button', { name: t('sel.back') }));
+    expect(shown()).toBe('home');
+    fireEvent.click(screen.getByText('review'));
+    expect(shown()).toBe('selection');
+    expect(screen.getByRole('heading').textContent).toBe('two');
+  });
+
+  it('opens the theme dialog from the home and selection screens', () => {
+    render(<AppRoot />);
+    fireEvent.click(screen.getByText('theme'));
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: t('common.ok') }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    fireEvent.click(screen.getByText('review'));
+    fireEvent.click(screen.getByRole('button', { name: t('common.changeTheme') }));
+    expect(screen.getByRole('dialog')).toBeTruthy();
+  });
+});

@@ -1,0 +1,45 @@
+import { vi } from 'vitest';
+import type { BridgeEvent, EventHandler } from '../bridge';
+
+/**
+ * Stands in for the bridge module in tests:
+ *   vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
+ * `invoke` is a mock (answer with mockResolvedValue / mockImplementation);
+ * `fire` delivers an event to the listeners registered through `listen`.
+ */
+const handlers = new Map<string, Set<EventHandler>>();
+
+export const invoke = vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>();
+export const listen = vi.fn(async (event: string, handler: EventHandler) => {
+  let set = handlers.get(event);
+  if (!set) handlers.set(event, (set = new Set()));
+  set.add(handler);
+  return () => {
+    set.delete(handler);
+  };
+});
+
+export function fire<T>(event: string, payload: T): void {
+  const e: BridgeEvent<T> = { event, payload };
+  for (const h of [...(handlers.get(event) ?? [])]) h(e as BridgeEvent);
+}
+
+export function listenerCount(event: string): number {
+  return handlers.get(event)?.size ?? 0;
+}
+
+export function resetFakeBridge(): void {
+  handlers.clear();
+  invoke.mockReset();
+  listen.mockClear();
+}
+
+export function fakeBridgeModule() {
+  return {
+    invoke,
+    listen,
+    emit: vi.fn(async () => {}),
+    emitTo: vi.fn(async () => {}),
+    windowLabel: () => 'main',
+  };
+}
