@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "framework/gtk/startup.hpp"
+
+int main(int argc, char** argv) { mf::run(argc, argv); }

@@ -1,0 +1,236 @@
+// The bridge between the pages and the native side.
+//
+// Page -> native: the script message handler "morrowfell" (with reply) takes
+// the JSON text {"cmd": <name>, "args": <object>}; the Promise it returns
+// resolves with the JSON text {"ok": <value>} or {"err": <string>}. Every
+// request is answered exactly once, on the main thread.
+// Native -> page: window.__MORROWFELL__.dispatchEvent(<name>, <payload>) is
+// evaluated in the target windows. The page learns its window label from
+// window.__MORROWFELL__ = { label } set before its own scripts run.
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <gio/gio.h>
+
+#include "app/json_write.hpp"
+#include "framework/gtk/gtk_app.hpp"
+
+namespace mf::fw::gtk {
+namespace {
+
+constexpr const char* kHandlerName = "morrowfell";
+
+// A reply the page waits for. Answered once; if every holder lets go without
+// answering, the page still gets an error instead of waiting forever.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* js, std::thread::id main)
+        : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))), main_(main) {}
+    ~PendingReply() {
+        if (reply_) send(R"({"err":"the request was dropped without an answer"})");
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void answer(const Answer& a) {
+        std::string text;
+        if (a) {
+            text = "{\"ok\":" + (a->empty() ? std::string("null") : *a) + "}";
+        } else {
+            text = "{\"err\":";
+            append_json_string(text, a.error());
+            text += "}";
+        }
+        send(std::move(text));
+    }
+
+private:
+    void send(std::string text) {
+        WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
+        JSCContext* js = std::exchange(js_, nullptr);
+        if (!reply) return;
+        run_on_main(main_, [reply, js, text = std::move(text)] {
+            JSCValue* value = jsc_value_new_string(js, text.c_str());
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(js);
+        });
+    }
+
+    WebKitScriptMessageReply* reply_;
+    JSCContext* js_;
+    std::thread::id main_;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+    auto* window = static_cast<GtkApp::Window*>(data);
+    auto* app = static_cast<GtkApp*>(g_object_get_data(G_OBJECT(window->view), "mf-app"));
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), std::this_thread::get_id());
+    Resolver resolve([pending](Answer a) { pending->answer(a); });
+    try {
+        if (!jsc_value_is_string(value)) {
+            resolve(std::unexpected(std::string("invalid request: expected JSON text")));
+            return TRUE;
+        }
+        char* text = jsc_value_to_string(value);
+        nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
+        g_free(text);
+        if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+            resolve(std::unexpected(std::string("invalid request: expected {\"cmd\": <name>, \"args\": <object>}")));
+            return TRUE;
+        }
+        std::string cmd = request["cmd"].get<std::string>();
+        nlohmann::json args = request.contains("args") ? std::move(request["args"]) : nlohmann::json::object();
+        app->route(*window, std::move(cmd), std::move(args), resolve);
+    } catch (const std::exception& e) {
+        fatal(std::string("internal error in a command: ") + e.what());
+    } catch (...) {
+        fatal("internal error in a command");
+    }
+    return TRUE;
+}
+
+bool valid_event_name(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '/' || c == ':' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Reads the event name of an event command; an error text when unusable.
+std::expected<std::string, std::string> event_arg(const FrameworkCall& call, std::string_view short_name) {
+    std::string prefix = "invalid args `event` for command `" + std::string(short_name) + "`: ";
+    if (!call.args.is_object() || !call.args.contains("event"))
+        return std::unexpected(prefix + "command " + std::string(short_name) + " missing required key event");
+    const auto& v = call.args["event"];
+    if (!v.is_string()) return std::unexpected(prefix + "invalid type: " + v.type_name() + ", expected a string");
+    std::string name = v.get<std::string>();
+    if (!valid_event_name(name))
+        return std::unexpected(prefix +
+                               "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return name;
+}
+
+std::string payload_of(const FrameworkCall& call) {
+    if (!call.args.is_object() || !call.args.contains("payload")) return "null";
+    return call.args["payload"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void attach_bridge(GtkApp& app, GtkApp::Window& window, WebKitUserContentManager* ucm) {
+    g_object_set_data(G_OBJECT(window.view), "mf-app", &app);
+    std::string script = "window.__MORROWFELL__ = { label: " + json_string(window.label) + " };";
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, user_script);
+    webkit_user_script_unref(user_script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kHandlerName, nullptr);
+    g_signal_connect(ucm, "script-message-with-reply-received::morrowfell", G_CALLBACK(on_message), &window);
+}
+
+void open_external(GtkApp& app, std::string_view uri) {
+    if (const auto& opener = app.commands().link_opener()) {
+        (void)opener(uri);  // refused addresses simply stay unopened
+        return;
+    }
+    std::string text(uri);
+    char* scheme = g_uri_parse_scheme(text.c_str());
+    std::string s = scheme ? scheme : "";
+    g_free(scheme);
+    for (auto& c : s) c = static_cast<char>(g_ascii_tolower(c));
+    if (s != "http" && s != "https" && s != "mailto" && s != "tel") return;
+    g_app_info_launch_default_for_uri(text.c_str(), nullptr, nullptr);
+}
+
+void GtkApp::emit_to_window(Window& window, std::string_view event, std::string_view payload_json) {
+    std::string script = "(function(m){if(m&&typeof m.dispatchEvent==='function')m.dispatchEvent(";
+    append_json_string(script, event);
+    script += ",";
+    script += payload_json.empty() ? std::string_view("null") : payload_json;
+    script += ");})(window.__MORROWFELL__);";
+    webkit_web_view_evaluate_javascript(window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkApp::emit_to_all(std::string_view event, std::string_view payload_json) {
+    // Copy the list: a page reacting to an event cannot change it, but stay safe.
+    std::vector<Window*> targets;
+    for (auto& w : windows_) targets.push_back(w.get());
+    for (auto* w : targets) emit_to_window(*w, event, payload_json);
+}
+
+void GtkApp::route(Window& from, std::string command, nlohmann::json args, Resolver resolve) {
+    if (command.starts_with("plugin:")) {
+        const char* uri = webkit_web_view_get_uri(from.view);
+        const bool own_origin = uri && std::string_view(uri).starts_with(kAppOrigin);
+        if (auto allowed = options_.commands.check(command, from.label, own_origin); !allowed) {
+            resolve(std::unexpected(allowed.error()));
+            return;
+        }
+        const FrameworkHandler* handler = options_.commands.find(command);
+        if (!handler) {
+            resolve(std::unexpected("Command " + command + " not found"));
+            return;
+        }
+        FrameworkCall call{std::move(command), from.label, from.window, from.view, own_origin,
+                           std::move(args), this, resolve};
+        try {
+            (*handler)(call);
+        } catch (const nlohmann::json::exception& e) {
+            // A handler that read a malformed argument: the page gets the reason.
+            call.resolve(std::unexpected(std::string(e.what())));
+        }
+        return;
+    }
+    InvokeRequest request{command, std::move(args), false, from.label, resolve};
+    if (!options_.invoke || !options_.invoke(request)) resolve(std::unexpected("Command " + command + " not found"));
+}
+
+void GtkApp::register_event_commands() {
+    auto& cmds = options_.commands;
+    cmds.add("plugin:event|listen", [this](FrameworkCall& call) {
+        auto name = event_arg(call, "listen");
+        if (!name) return call.resolve(std::unexpected(name.error()));
+        call.resolve(std::to_string(next_listener_id_++));
+    });
+    cmds.add("plugin:event|unlisten", [](FrameworkCall& call) {
+        auto name = event_arg(call, "unlisten");
+        if (!name) return call.resolve(std::unexpected(name.error()));
+        call.resolve(std::string("null"));
+    });
+    cmds.add("plugin:event|emit", [this](FrameworkCall& call) {
+        auto name = event_arg(call, "emit");
+        if (!name) return call.resolve(std::unexpected(name.error()));
+        emit_to_all(*name, payload_of(call));
+        call.resolve(std::string("null"));
+    });
+    cmds.add("plugin:event|emit_to", [this](FrameworkCall& call) {
+        auto name = event_arg(call, "emit_to");
+        if (!name) return call.resolve(std::unexpected(name.error()));
+        const nlohmann::json target = call.args.value("target", nlohmann::json());
+        std::string payload = payload_of(call);
+        if (target.is_string()) {
+            if (auto* w = find(target.get<std::string>())) emit_to_window(*w, *name, payload);
+        } else if (target.is_object() && target.contains("label") && target["label"].is_string()) {
+            if (auto* w = find(target["label"].get<std::string>())) emit_to_window(*w, *name, payload);
+        } else if (target.is_object() && target.value("kind", "") == "Any") {
+            emit_to_all(*name, payload);
+        } else {
+            return call.resolve(std::unexpected(
+                std::string("invalid args `target` for command `emit_to`: expected a window label")));
+        }
+        call.resolve(std::string("null"));
+    });
+}
+
+}  // namespace mf::fw::gtk

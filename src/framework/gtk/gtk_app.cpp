@@ -1,0 +1,396 @@
+#include "framework/gtk/gtk_app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+#include "framework/cache_dir.hpp"
+#include "framework/semver.hpp"
+
+namespace mf::fw::gtk {
+
+[[noreturn]] void fatal(std::string_view message) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    std::fflush(stderr);
+    std::abort();
+}
+
+namespace {
+
+// Runs a queued function; exceptions never cross into GLib.
+gboolean run_queued(gpointer data) {
+    auto* fn = static_cast<std::function<void()>*>(data);
+    try {
+        (*fn)();
+    } catch (const std::exception& e) {
+        fatal(std::string("internal error on the main thread: ") + e.what());
+    } catch (...) {
+        fatal("internal error on the main thread");
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void delete_queued(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+void queue_on_main(std::function<void()> fn) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_queued, new std::function<void()>(std::move(fn)),
+                    delete_queued);
+}
+
+GdkRGBA to_gdk(std::uint32_t rgba) {
+    return GdkRGBA{((rgba >> 24) & 0xFF) / 255.0, ((rgba >> 16) & 0xFF) / 255.0,
+                   ((rgba >> 8) & 0xFF) / 255.0, (rgba & 0xFF) / 255.0};
+}
+
+void set_window_background(GtkWindow* window, std::uint32_t rgba) {
+    char css[96];
+    std::snprintf(css, sizeof css, "* { background-color: rgba(%u,%u,%u,%.3f); }", (rgba >> 24) & 0xFF,
+                  (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, (rgba & 0xFF) / 255.0);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                   GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+#if MORROWFELL_AUTOMATION
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    if (auto* main = app->find("main")) return main->view;
+    return nullptr;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    std::string name(app->config().product_name);
+    webkit_application_info_set_name(info, name.c_str());
+    if (auto v = parse_semver(app->config().version))
+        webkit_application_info_set_version(info, static_cast<guint64>(v->major), static_cast<guint64>(v->minor),
+                                            static_cast<guint64>(v->patch));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);
+}
+#endif
+
+}  // namespace
+
+void run_on_main(std::thread::id main_thread, std::function<void()> fn) {
+    if (std::this_thread::get_id() == main_thread) {
+        fn();
+        return;
+    }
+    queue_on_main(std::move(fn));
+}
+
+GtkApp::GtkApp(GtkAppOptions options)
+    : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
+    WebKitWebsiteDataManager* data = nullptr;
+    if (!options_.data_dir.empty() && !options_.cache_dir.empty()) {
+        data = webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(),
+                                               "base-cache-directory", options_.cache_dir.c_str(), nullptr);
+    } else {
+        // No home folder to keep storage in: run with storage for this session only.
+        data = webkit_website_data_manager_new_ephemeral();
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    context_ = webkit_web_context_new_with_website_data_manager(data);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+#if MORROWFELL_AUTOMATION
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+#endif
+
+    register_schemes();
+    register_event_commands();
+}
+
+GtkApp::~GtkApp() {
+    for (auto& w : windows_) {
+        g_signal_handlers_disconnect_by_data(w->window, this);
+        gtk_widget_destroy(GTK_WIDGET(w->window));
+    }
+    windows_.clear();
+    if (context_) g_object_unref(context_);
+}
+
+// --- events and threads ---
+
+void GtkApp::emit(std::string_view event, std::string payload_json) {
+    run_on_main(main_thread_, [this, name = std::string(event), payload = std::move(payload_json)] {
+        emit_to_all(name, payload);
+    });
+}
+
+void GtkApp::post_to_main(std::function<void()> fn) { queue_on_main(std::move(fn)); }
+
+void GtkApp::spawn_blocking(std::function<void()> job) { pool_.submit(std::move(job)); }
+
+std::expected<void, std::string> GtkApp::allow_directory(const std::string& path) {
+    allow_list_.allow(path);
+    return {};
+}
+
+std::expected<std::string, std::string> GtkApp::app_cache_dir() { return fw::app_cache_dir(); }
+
+// --- windows ---
+
+GtkApp::Window* GtkApp::find(std::string_view label) {
+    for (auto& w : windows_)
+        if (w->label == label) return w.get();
+    return nullptr;
+}
+
+GtkApp::Window* GtkApp::find(WebKitWebView* view) {
+    for (auto& w : windows_)
+        if (w->view == view) return w.get();
+    return nullptr;
+}
+
+bool GtkApp::has_window(std::string_view label) { return find(label) != nullptr; }
+
+std::expected<void, std::string> GtkApp::request_close(std::string_view label) {
+    if (!find(label)) return std::unexpected("window not found: " + std::string(label));
+    // Carried out by the loop after the caller returned, like a click on the
+    // window's close button.
+    queue_on_main([this, name = std::string(label)] {
+        if (auto* w = find(name)) gtk_window_close(w->window);
+    });
+    return {};
+}
+
+void GtkApp::destroy_window(std::string_view label) {
+    if (auto* w = find(label)) gtk_widget_destroy(GTK_WIDGET(w->window));
+}
+
+std::expected<void, std::string> GtkApp::set_fullscreen(std::string_view label, bool on) {
+    auto* w = find(label);
+    if (!w) return std::unexpected("window not found: " + std::string(label));
+    if (on)
+        gtk_window_fullscreen(w->window);
+    else
+        gtk_window_unfullscreen(w->window);
+    return {};
+}
+
+std::expected<void, std::string> GtkApp::build_window(const WindowSpec& spec) {
+    return build(spec, std::nullopt);
+}
+
+void GtkApp::notify(std::string_view label, WindowEvent event) {
+    if (options_.window_listener) options_.window_listener(*this, label, event);
+}
+
+gboolean GtkApp::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    for (auto& w : app->windows_) {
+        if (GTK_WIDGET(w->window) == widget) {
+            std::string label = w->label;
+            try {
+                app->notify(label, WindowEvent::CloseRequested);
+            } catch (const std::exception& e) {
+                fatal(std::string("internal error in a window event: ") + e.what());
+            }
+            break;
+        }
+    }
+    return FALSE;  // go on and destroy the window
+}
+
+void GtkApp::on_destroy(GtkWidget* widget, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    for (auto it = app->windows_.begin(); it != app->windows_.end(); ++it) {
+        if (GTK_WIDGET((*it)->window) != widget) continue;
+        std::unique_ptr<Window> gone = std::move(*it);
+        app->windows_.erase(it);
+        // The view's content manager still holds our bridge data; cut it off.
+        if (auto* ucm = webkit_web_view_get_user_content_manager(gone->view))
+            g_signal_handlers_disconnect_matched(ucm, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, gone.get());
+        g_signal_handlers_disconnect_matched(gone->view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, app);
+        try {
+            app->notify(gone->label, WindowEvent::Destroyed);
+        } catch (const std::exception& e) {
+            fatal(std::string("internal error in a window event: ") + e.what());
+        }
+        if (app->windows_.empty() && app->loop_running_) {
+            app->loop_running_ = false;
+            gtk_main_quit();
+        }
+        return;
+    }
+}
+
+int GtkApp::run() {
+    loop_running_ = true;
+    queue_on_main([this] {
+        const WindowConfig& c = config().main_window;
+        WindowSpec spec;
+        spec.label = std::string(c.label);
+        spec.url = std::string(c.url);
+        spec.title = std::string(c.title);
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.background_rgba = c.background_rgba;
+        if (auto built = build(spec, c); !built)
+            fatal("failed to create the window " + spec.label + ": " + built.error());
+    });
+    gtk_main();
+    return exit_code_;
+}
+
+// --- monitors ---
+
+namespace {
+
+Monitor monitor_of(GdkMonitor* m) {
+    GdkRectangle g{};
+    gdk_monitor_get_geometry(m, &g);
+    int scale = gdk_monitor_get_scale_factor(m);
+    if (scale < 1) scale = 1;
+    Monitor out;
+    if (const char* model = gdk_monitor_get_model(m)) out.name = model;
+    out.width = static_cast<std::uint32_t>(g.width) * static_cast<std::uint32_t>(scale);
+    out.height = static_cast<std::uint32_t>(g.height) * static_cast<std::uint32_t>(scale);
+    out.x = g.x * scale;
+    out.y = g.y * scale;
+    out.scale_factor = scale;
+    return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<Monitor>, std::string> GtkApp::monitors() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::unexpected(std::string("no display"));
+    std::vector<Monitor> out;
+    int n = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < n; ++i)
+        if (GdkMonitor* m = gdk_display_get_monitor(display, i)) out.push_back(monitor_of(m));
+    return out;
+}
+
+std::expected<std::optional<Monitor>, std::string> GtkApp::primary_monitor() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::unexpected(std::string("no display"));
+    GdkMonitor* m = gdk_display_get_primary_monitor(display);
+    if (!m) return std::optional<Monitor>{};
+    return std::optional<Monitor>{monitor_of(m)};
+}
+
+// --- building a window ---
+
+namespace {
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer self);
+WebKitWebView* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+void on_close(WebKitWebView* view, gpointer) {
+    if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(top))
+        gtk_widget_destroy(top);
+}
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    // A crashed page would leave a blank window; load it again.
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+}
+
+}  // namespace
+
+// Defined in bridge.cpp.
+void attach_bridge(GtkApp& app, GtkApp::Window& window, WebKitUserContentManager* ucm);
+void open_external(GtkApp& app, std::string_view uri);
+
+std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::optional<WindowConfig> limits) {
+    if (spec.label.empty()) return std::unexpected(std::string("a window label cannot be empty"));
+    if (find(spec.label)) return std::unexpected("a window with label `" + spec.label + "` already exists");
+
+    auto entry = std::make_unique<Window>();
+    entry->label = spec.label;
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    entry->window = window;
+    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(spec.width), static_cast<int>(spec.height));
+    if (limits && limits->center)
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    else if (spec.position)
+        gtk_window_move(window, static_cast<int>(spec.position->first), static_cast<int>(spec.position->second));
+    set_window_background(window, spec.background_rgba);
+
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    const bool controlled = options_.automation && spec.label == "main" && !main_view_taken_;
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                              "user-content-manager", ucm, "is-controlled-by-automation",
+                                              controlled ? TRUE : FALSE, nullptr));
+    g_object_unref(ucm);  // the view keeps its own reference
+    if (controlled) main_view_taken_ = true;
+    entry->view = view;
+    GdkRGBA bg = to_gdk(spec.background_rgba);
+    webkit_web_view_set_background_color(view, &bg);
+    if (limits && limits->min_width > 0 && limits->min_height > 0)
+        gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(limits->min_width),
+                                    static_cast<int>(limits->min_height));
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+    Window* raw = entry.get();
+    windows_.push_back(std::move(entry));
+    attach_bridge(*this, *raw, ucm);
+
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_close), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+
+    for (const auto& hook : options_.commands.web_view_hooks()) hook(raw->label, window, view);
+
+    std::string uri(kAppOrigin);
+    uri += spec.url;
+    webkit_web_view_load_uri(view, uri.c_str());
+    gtk_widget_show_all(GTK_WIDGET(window));
+    gtk_window_present(window);
+    return {};
+}
+
+namespace {
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    auto* app = static_cast<GtkApp*>(self);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string_view uri = raw ? raw : "";
+    const bool own = uri.starts_with(kAppOrigin);
+    const guint mods = webkit_navigation_action_get_modifiers(action);
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                            (webkit_navigation_action_get_navigation_type(action) ==
+                                 WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                             (mods & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+    if (new_window) {
+        if (!own && webkit_navigation_action_is_user_gesture(action)) open_external(*app, uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (own) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);  // the pages never leave the app's origin
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+}  // namespace mf::fw::gtk

@@ -1,0 +1,124 @@
+#pragma once
+// The application handle over GTK 3 + WebKitGTK: windows by label, each a
+// GtkWindow holding one WebKitWebView; one web context (and one website data
+// manager) shared by all windows so their local storage is one; the bridge
+// from the pages; the app:// and asset:// schemes; monitors; the pool of
+// blocking workers. Created on the main thread after gtk_init, lives until
+// the process ends.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "framework/allow_list.hpp"
+#include "framework/app_config.hpp"
+#include "framework/app_handle.hpp"
+#include "framework/blocking_pool.hpp"
+#include "framework/gtk/framework_commands.hpp"
+#include "framework/invoke.hpp"
+#include "framework/window_event.hpp"
+
+namespace mf::fw::gtk {
+
+// The address of a page of the application's own origin.
+inline constexpr std::string_view kAppOrigin = "app://localhost/";
+
+struct GtkAppOptions {
+    const AppConfig* config = nullptr;
+    FrameworkCommands commands;
+    InvokeHandler invoke;
+    WindowEventListener window_listener;
+    std::string data_dir;   // web view storage (persistent)
+    std::string cache_dir;  // web view cache; also the application cache folder
+    bool automation = false;  // let WebKitWebDriver drive the windows
+};
+
+class GtkApp final : public AppHandle {
+public:
+    struct Window {
+        std::string label;
+        GtkWindow* window = nullptr;  // owned by GTK (toplevel), destroyed with the window
+        WebKitWebView* view = nullptr;
+    };
+
+    // Must be called on the main thread after gtk_init.
+    explicit GtkApp(GtkAppOptions options);
+    ~GtkApp() override;
+    GtkApp(const GtkApp&) = delete;
+    GtkApp& operator=(const GtkApp&) = delete;
+
+    // --- AppHandle ---
+    void emit(std::string_view event, std::string payload_json) override;
+    std::expected<void, std::string> allow_directory(const std::string& path) override;
+    std::expected<std::string, std::string> app_cache_dir() override;
+    void spawn_blocking(std::function<void()> job) override;
+    void post_to_main(std::function<void()> fn) override;
+    bool has_window(std::string_view label) override;
+    std::expected<void, std::string> request_close(std::string_view label) override;
+    void destroy_window(std::string_view label) override;
+    std::expected<void, std::string> build_window(const WindowSpec& spec) override;
+    std::expected<void, std::string> set_fullscreen(std::string_view label, bool on) override;
+    std::expected<std::vector<Monitor>, std::string> monitors() override;
+    std::expected<std::optional<Monitor>, std::string> primary_monitor() override;
+
+    // Runs the event loop: builds the configured `main` window once the loop
+    // runs (a failure there is fatal) and returns the loop's exit code when
+    // the last window has gone.
+    int run();
+
+    // --- for the bridge, the schemes and the plugins (main thread) ---
+    Window* find(std::string_view label);
+    Window* find(WebKitWebView* view);
+    const FrameworkCommands& commands() const { return options_.commands; }
+    FrameworkCommands& commands() { return options_.commands; }
+    const AllowList& allow_list() const { return allow_list_; }
+    const AppConfig& config() const { return *options_.config; }
+    WebKitWebContext* web_context() const { return context_; }
+    bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+    // Delivers an event to one window / to every window (main thread only).
+    void emit_to_window(Window& window, std::string_view event, std::string_view payload_json);
+    void emit_to_all(std::string_view event, std::string_view payload_json);
+
+    // Routes one page call (bridge.cpp).
+    void route(Window& from, std::string command, nlohmann::json args, Resolver resolve);
+
+private:
+    static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget* widget, gpointer self);
+
+    void register_event_commands();
+    void register_schemes();
+    void notify(std::string_view label, WindowEvent event);
+    std::expected<void, std::string> build(const WindowSpec& spec, std::optional<WindowConfig> limits);
+
+    GtkAppOptions options_;
+    std::thread::id main_thread_;
+    WebKitWebContext* context_ = nullptr;  // owned reference
+    std::vector<std::unique_ptr<Window>> windows_;
+    AllowList allow_list_;
+    bool loop_running_ = false;
+    bool main_view_taken_ = false;  // automation: the main view was handed out
+    int exit_code_ = 0;
+    std::uint64_t next_listener_id_ = 1;
+    BlockingPool pool_;  // last: destroyed first
+};
+
+// Hops `fn` to the main thread: runs it at once when already there, else
+// queues it on the default main context. Exceptions escaping `fn` abort.
+void run_on_main(std::thread::id main_thread, std::function<void()> fn);
+
+// Writes the message to stderr and aborts: the fate of any internal fault.
+[[noreturn]] void fatal(std::string_view message);
+
+}  // namespace mf::fw::gtk
