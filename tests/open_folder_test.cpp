@@ -1,0 +1,331 @@
+// open_folder and stop_watching on real folders: the listing and its order,
+// the compact answer, the watcher swap and what each failing step leaves.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.hpp"
+#include "app/commands.hpp"
+#include "app/folder_watcher.hpp"
+#include "framework/headless/headless_app.hpp"
+#include "support/watch_fixtures.hpp"
+
+using namespace std::chrono_literals;
+using mf::test::append_bytes;
+using mf::test::jpeg_bytes;
+using mf::test::wait_until;
+using mf::test::WatchTempDir;
+using mf::test::write_bytes;
+
+namespace {
+
+void set_mtime(const std::string& path, std::time_t sec, long nsec, bool follow = true) {
+    const struct timespec times[2] = {{sec, nsec}, {sec, nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, follow ? 0 : AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::vector<std::string> announced_names(const mf::fw::headless::HeadlessApp& app) {
+    std::vector<std::string> out;
+    for (const auto& e : app.events()) out.push_back(nlohmann::json::parse(e.payload_json)["name"]);
+    return out;
+}
+
+bool allowed(const mf::fw::headless::HeadlessApp& app, const std::string& folder) {
+    const auto folders = app.allow_list().folders();
+    return std::find(folders.begin(), folders.end(), folder) != folders.end();
+}
+
+// The headless handle with an allow-list that refuses every folder.
+class RefusingApp final : public mf::fw::AppHandle {
+public:
+    explicit RefusingApp(mf::fw::AppHandle& inner) : inner_(inner) {}
+    void emit(std::string_view e, std::string p) override { inner_.emit(e, std::move(p)); }
+    std::expected<void, std::string> allow_directory(const std::string&) override {
+        return std::unexpected(std::string("asset scope refused the folder"));
+    }
+    std::expected<std::string, std::string> app_cache_dir() override { return inner_.app_cache_dir(); }
+    void spawn_blocking(std::function<void()> job) override { inner_.spawn_blocking(std::move(job)); }
+    void post_to_main(std::function<void()> fn) override { inner_.post_to_main(std::move(fn)); }
+    bool has_window(std::string_view l) override { return inner_.has_window(l); }
+    std::expected<void, std::string> request_close(std::string_view l) override { return inner_.request_close(l); }
+    void destroy_window(std::string_view l) override { inner_.destroy_window(l); }
+    std::expected<void, std::string> build_window(const mf::fw::WindowSpec& s) override {
+        return inner_.build_window(s);
+    }
+    std::expected<void, std::string> set_fullscreen(std::string_view l, bool on) override {
+        return inner_.set_fullscreen(l, on);
+    }
+    std::expected<std::vector<mf::fw::Monitor>, std::string> monitors() override { return inner_.monitors(); }
+    std::expected<std::optional<mf::fw::Monitor>, std::string> primary_monitor() override {
+        return inner_.primary_monitor();
+    }
+
+private:
+    mf::fw::AppHandle& inner_;
+};
+
+// Takes the permission-bypassing capabilities off this thread (the tests may
+// run as root), so a mode of 000 really denies the listing.
+class WithoutDacOverride {
+public:
+    WithoutDacOverride() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutDacOverride() {
+        if (active_) ::syscall(SYS_capset, &header_, saved_);
+    }
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+// Fills this process's file table so that exactly `spare` descriptors can
+// still be opened, with a soft limit below `limit`.
+class FewFileDescriptors {
+public:
+    FewFileDescriptors(int limit, int spare) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        struct rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(limit);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) break;
+            fillers_.push_back(fd);
+        }
+        for (int i = 0; i < spare && !fillers_.empty(); ++i) {
+            ::close(fillers_.back());
+            fillers_.pop_back();
+        }
+    }
+    ~FewFileDescriptors() {
+        for (int fd : fillers_) ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+private:
+    struct rlimit saved_{};
+    std::vector<int> fillers_;
+};
+
+struct Fixture : ::testing::Test {
+    // Like the real one, the handle outlives every photo thread that may
+    // still refer to it.
+    mf::fw::headless::HeadlessApp& app = *new mf::fw::headless::HeadlessApp;
+    mf::AppState state;
+    mf::CommandResult open(const std::string& folder, bool watch) {
+        return mf::open_folder(app, state, folder, watch);
+    }
+    const mf::FolderWatcher* watcher() {
+        std::lock_guard lock(state.mutex);
+        return state.watcher.get();
+    }
+};
+
+using OpenFolder = Fixture;
+using StopWatching = Fixture;
+
+}  // namespace
+
+TEST_F(OpenFolder, ListsPhotosOldestFirstThenByNameBytes) {
+    WatchTempDir d;
+    const std::string dir = d.path();
+    const std::time_t t1 = 1'700'000'000, t2 = 1'700'000'100, t3 = 1'700'000'050;
+    const std::string e_acute = "\xc3\xa9.jpg";  // bytes above ASCII sort last
+    for (const char* name : {"IMG_2.jpg", "img_1.jpg", "a.jpeg", "a.jpg", "a.jpg.jpg", e_acute.c_str(),
+                                    "old.png", "pre.jpg", "new.JPG", "target.bin", ".shot.jpg", "notes.txt"})
+        write_bytes(d.file(name), jpeg_bytes(10));
+    for (const char* name : {"IMG_2.jpg", "img_1.jpg", "a.jpeg", "a.jpg", "a.jpg.jpg", e_acute.c_str()})
+        set_mtime(d.file(name), t1, 5);
+    set_mtime(d.file("old.png"), 0, 0);
+    set_mtime(d.file("pre.jpg"), -5, 0);  // before the epoch: 0
+    set_mtime(d.file("new.JPG"), t2, 999'999'999);
+    set_mtime(d.file("target.bin"), t3, 1'500'000);
+    ASSERT_EQ(::symlink(d.file("target.bin").c_str(), d.file("link.jpg").c_str()), 0);
+    set_mtime(d.file("link.jpg"), 1, 0, false);  // the link's own time does not count
+    ASSERT_EQ(::symlink(d.file("nowhere.jpg").c_str(), d.file("dangling.jpg").c_str()), 0);
+    ASSERT_EQ(::mkdir(d.file("shot.jpg").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(d.file("sub").c_str(), 0755), 0);
+    write_bytes(d.file("sub/inner.jpg"), jpeg_bytes(10));
+
+    const auto result = open(dir, false);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    auto photo = [&](const std::string& name, std::uint64_t mtime) {
+        return "{\"name\":\"" + name + "\",\"path\":\"" + dir + "/" + name + "\",\"mtime\":" + std::to_string(mtime) +
+               "}";
+    };
+    const std::string expected = "{\"folder\":\"" + dir + "\",\"photos\":[" + photo("old.png", 0) + "," +
+                                 photo("pre.jpg", 0) + "," + photo("IMG_2.jpg", t1 * 1000) + "," +
+                                 photo("a.jpeg", t1 * 1000) + "," + photo("a.jpg", t1 * 1000) + "," +
+                                 photo("a.jpg.jpg", t1 * 1000) + "," + photo("img_1.jpg", t1 * 1000) + "," + photo(e_acute, t1 * 1000) + "," +
+                                 photo("link.jpg", t3 * 1000 + 1) + "," + photo("new.JPG", t2 * 1000 + 999) +
+                                 "],\"session\":{\"version\":1,\"photos\":{}}}";
+    EXPECT_EQ(*result, expected);
+    EXPECT_EQ(watcher(), nullptr);
+    EXPECT_TRUE(allowed(app, dir));
+    EXPECT_FALSE(allowed(app, d.file("sub")));
+}
+
+TEST_F(OpenFolder, KeepsTheFolderTextAndReadsTheSessionFile) {
+    WatchTempDir d;
+    write_bytes(d.file("a.jpg"), jpeg_bytes(10));
+    write_bytes(d.file(".morrowfell.json"), R"({"version":1,"photos":{"a.jpg":{"level":"coeur","social":true}}})");
+    const auto result = open(d.path() + "/", false);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    const auto answer = nlohmann::json::parse(*result);
+    EXPECT_EQ(answer["folder"], d.path() + "/");
+    ASSERT_EQ(answer["photos"].size(), 1u);
+    EXPECT_EQ(answer["photos"][0]["path"], d.path() + "/a.jpg");
+    EXPECT_NE(result->find(R"("session":{"version":1,"photos":{"a.jpg":{"level":"coeur","social":true}}}})"),
+              std::string::npos)
+        << *result;
+
+    // An unusable session file is no error: the empty session.
+    write_bytes(d.file(".morrowfell.json"), "{not json");
+    const auto again = open(d.path(), false);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_TRUE(again->ends_with(R"("session":{"version":1,"photos":{}}})")) << *again;
+}
+
+TEST_F(OpenFolder, EmptyFolderStillStartsAWatch) {
+    WatchTempDir d;
+    const auto result = open(d.path(), true);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_NE(result->find("\"photos\":[]"), std::string::npos);
+    EXPECT_NE(watcher(), nullptr);
+    write_bytes(d.file("first.jpg"), jpeg_bytes());
+    ASSERT_TRUE(app.wait_for_events(1, 10s));
+    EXPECT_EQ(announced_names(app), std::vector<std::string>{"first.jpg"});
+}
+
+TEST_F(OpenFolder, FailingStepsLeaveTheWatcherAndAllowListAsExpected) {
+    WatchTempDir watched, other;
+    ASSERT_TRUE(open(watched.path(), true).has_value());
+    const mf::FolderWatcher* running = watcher();
+    ASSERT_NE(running, nullptr);
+    write_bytes(other.file("file.jpg"), jpeg_bytes());
+
+    {
+        SCOPED_TRACE("existence");
+        for (const std::string& folder : {other.file("missing"), other.file("file.jpg"), std::string()}) {
+            const auto r = open(folder, true);
+            ASSERT_FALSE(r.has_value());
+            EXPECT_EQ(r.error(), "folder_missing");
+            EXPECT_FALSE(allowed(app, folder));
+        }
+        EXPECT_EQ(watcher(), running);
+    }
+    {
+        SCOPED_TRACE("allow-list");
+        RefusingApp refusing(app);
+        const auto r = mf::open_folder(refusing, state, other.path(), true);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), "asset scope refused the folder");
+        EXPECT_EQ(watcher(), running);
+    }
+    {
+        SCOPED_TRACE("listing");
+        ASSERT_EQ(::mkdir(other.file("locked").c_str(), 0), 0);
+        mf::CommandResult r;
+        {
+            WithoutDacOverride denied;
+            r = open(other.file("locked"), true);
+        }
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), "folder_unreadable::Permission denied (os error 13)");
+        EXPECT_EQ(watcher(), running);
+        EXPECT_TRUE(allowed(app, other.file("locked")));
+    }
+    // The first watch still delivers.
+    write_bytes(watched.file("still.jpg"), jpeg_bytes());
+    ASSERT_TRUE(app.wait_for_events(1, 10s));
+    EXPECT_EQ(announced_names(app), std::vector<std::string>{"still.jpg"});
+}
+
+TEST_F(OpenFolder, WatchThatCannotStartLeavesNoWatcher) {
+    WatchTempDir watched, other;
+    write_bytes(other.file("a.jpg"), jpeg_bytes());
+    // Hold low descriptors so the first watcher's descriptors lie above the
+    // lowered limit: closing them frees nothing for the new watcher.
+    std::vector<int> low;
+    for (int fd = 0; fd < 200;) {
+        fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        low.push_back(fd);
+    }
+    ASSERT_TRUE(open(watched.path(), true).has_value());
+    ASSERT_NE(watcher(), nullptr);
+    for (int fd : low) ::close(fd);
+
+    mf::CommandResult r;
+    {
+        // One descriptor for the listing, then one for inotify: the wake-up
+        // descriptor of the new watcher is the one that fails.
+        FewFileDescriptors few(150, 1);
+        r = open(other.path(), true);
+    }
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "watch::eventfd: Too many open files (os error 24)");
+    EXPECT_EQ(watcher(), nullptr);
+    EXPECT_TRUE(allowed(app, other.path()));
+
+    // Neither folder is watched now.
+    write_bytes(watched.file("late.jpg"), jpeg_bytes());
+    write_bytes(other.file("late.jpg"), jpeg_bytes());
+    EXPECT_FALSE(app.wait_for_events(1, 600ms));
+}
+
+TEST_F(OpenFolder, EachOpenReplacesTheWatcher) {
+    WatchTempDir a, b;
+    ASSERT_TRUE(open(a.path(), true).has_value());
+    write_bytes(a.file("p1.jpg"), jpeg_bytes());
+    ASSERT_TRUE(app.wait_for_events(1, 10s));
+
+    // Reopened: the new seen set holds exactly what the second listing found.
+    ASSERT_TRUE(open(a.path(), true).has_value());
+    append_bytes(a.file("p1.jpg"), "x");
+    write_bytes(a.file("p2.jpg"), jpeg_bytes());
+    ASSERT_TRUE(app.wait_for_events(2, 10s));
+
+    // Another folder opened for review: the watch of `a` ends.
+    ASSERT_TRUE(open(b.path(), false).has_value());
+    EXPECT_EQ(watcher(), nullptr);
+    ASSERT_TRUE(open(b.path(), true).has_value());
+    write_bytes(a.file("p3.jpg"), jpeg_bytes());
+    write_bytes(b.file("q1.jpg"), jpeg_bytes());
+    ASSERT_TRUE(app.wait_for_events(3, 10s));
+    EXPECT_FALSE(app.wait_for_events(4, 600ms));
+    EXPECT_EQ(announced_names(app), (std::vector<std::string>{"p1.jpg", "p2.jpg", "q1.jpg"}));
+}
+
+TEST_F(StopWatching, DropsTheWatcherAndAnswersNull) {
+    EXPECT_EQ(mf::stop_watching(state), mf::CommandResult("null"));
+    WatchTempDir d;
+    ASSERT_TRUE(open(d.path(), true).has_value());
+    ASSERT_NE(watcher(), nullptr);
+    EXPECT_EQ(mf::stop_watching(state), mf::CommandResult("null"));
+    EXPECT_EQ(watcher(), nullptr);
+    EXPECT_EQ(mf::stop_watching(state), mf::CommandResult("null"));
+    write_bytes(d.file("after.jpg"), jpeg_bytes());
+    EXPECT_FALSE(app.wait_for_events(1, 600ms));
+}
