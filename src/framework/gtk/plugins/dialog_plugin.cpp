@@ -1,0 +1,278 @@
+// The dialog plugin: folder/file chooser, save dialog, message box, and the
+// page's alert and confirm boxes as native message dialogs. Every dialog is
+// shown without a nested loop; the call is answered from its response.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app/json_describe.hpp"
+#include "app/json_write.hpp"
+#include "framework/gtk/plugins.hpp"
+#include "framework/gtk/plugins/plugin_args.hpp"
+
+namespace mf::fw::gtk {
+
+namespace {
+
+using plugins::arg_error;
+
+struct GFree {
+    void operator()(void* p) const { g_free(p); }
+};
+using OwnedText = std::unique_ptr<char, GFree>;
+
+struct Filter {
+    std::string name;
+    std::vector<std::string> extensions;
+};
+
+struct ChooserOptions {
+    bool directory = false;
+    bool multiple = false;
+    std::optional<std::string> title;
+    std::optional<std::string> default_path;
+    std::vector<Filter> filters;
+};
+
+std::expected<std::vector<Filter>, std::string> read_filters(const nlohmann::json& options,
+                                                             std::string_view command) {
+    std::vector<Filter> out;
+    auto it = options.find("filters");
+    if (it == options.end() || it->is_null()) return out;
+    const std::string wanted = "a list of {name, extensions} filters";
+    if (!it->is_array()) return std::unexpected(arg_error(command, "options", invalid_type(describe_found(*it), wanted)));
+    for (const auto& f : *it) {
+        if (!f.is_object() || !f.contains("extensions") || !f["extensions"].is_array())
+            return std::unexpected(arg_error(command, "options", invalid_type(describe_found(f), wanted)));
+        Filter filter;
+        if (auto n = f.find("name"); n != f.end() && n->is_string()) filter.name = n->get<std::string>();
+        for (const auto& e : f["extensions"]) {
+            if (!e.is_string())
+                return std::unexpected(arg_error(command, "options", invalid_type(describe_found(e), "an extension")));
+            filter.extensions.push_back(e.get<std::string>());
+        }
+        out.push_back(std::move(filter));
+    }
+    return out;
+}
+
+std::expected<ChooserOptions, std::string> read_chooser_options(const FrameworkCall& call) {
+    ChooserOptions out;
+    static const nlohmann::json kEmpty = nlohmann::json::object();
+    const nlohmann::json* options = &kEmpty;
+    if (call.args.is_object()) {
+        if (auto it = call.args.find("options"); it != call.args.end() && !it->is_null()) {
+            if (!it->is_object())
+                return std::unexpected(arg_error(call.command, "options", invalid_type(describe_found(*it), "a map")));
+            options = &*it;
+        }
+    }
+    auto directory = plugins::optional_bool(*options, "directory", call.command);
+    auto multiple = plugins::optional_bool(*options, "multiple", call.command);
+    auto title = plugins::optional_string(*options, "title", call.command);
+    auto path = plugins::optional_string(*options, "defaultPath", call.command);
+    auto filters = read_filters(*options, call.command);
+    for (const std::string* error : {directory ? nullptr : &directory.error(), multiple ? nullptr : &multiple.error(),
+                                     title ? nullptr : &title.error(), path ? nullptr : &path.error(),
+                                     filters ? nullptr : &filters.error()})
+        if (error != nullptr) return std::unexpected(*error);
+    out.directory = directory->value_or(false);
+    out.multiple = multiple->value_or(false);
+    out.title = *title;
+    out.default_path = *path;
+    out.filters = std::move(*filters);
+    return out;
+}
+
+// GTK's patterns are case-sensitive; "csv" matches .csv and .CSV alike.
+std::string any_case_pattern(std::string_view extension) {
+    if (extension == "*") return "*";
+    std::string pattern = "*.";
+    for (unsigned char c : extension) {
+        if (g_ascii_isalpha(c)) {
+            pattern += '[';
+            pattern += static_cast<char>(g_ascii_tolower(c));
+            pattern += static_cast<char>(g_ascii_toupper(c));
+            pattern += ']';
+        } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+            pattern += '[';
+            pattern += static_cast<char>(c);
+            pattern += ']';
+        } else {
+            pattern += static_cast<char>(c);
+        }
+    }
+    return pattern;
+}
+
+void add_filters(GtkFileChooser* chooser, const std::vector<Filter>& filters) {
+    for (const Filter& f : filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, f.name.c_str());
+        for (const std::string& e : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(e).c_str());
+        gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+    }
+}
+
+bool is_dir(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR); }
+
+void place_default(GtkFileChooser* chooser, const std::string& path, bool saving) {
+    if (path.empty()) return;
+    if (is_dir(path)) {
+        gtk_file_chooser_set_current_folder(chooser, path.c_str());
+        return;
+    }
+    OwnedText dir(g_path_get_dirname(path.c_str()));
+    OwnedText base(g_path_get_basename(path.c_str()));
+    const bool has_folder = path.find('/') != std::string::npos;
+    if (has_folder && is_dir(dir.get())) gtk_file_chooser_set_current_folder(chooser, dir.get());
+    if (saving) {
+        gtk_file_chooser_set_current_name(chooser, base.get());
+    } else if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+        gtk_file_chooser_set_filename(chooser, path.c_str());
+    }
+}
+
+struct ChooserRun {
+    GtkFileChooserNative* native = nullptr;  // our reference
+    Resolver resolve;
+    bool multiple = false;
+};
+
+void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    std::unique_ptr<ChooserRun> run(static_cast<ChooserRun*>(data));
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    std::string answer;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (run->multiple) {
+            GSList* names = gtk_file_chooser_get_filenames(chooser);
+            answer += '[';
+            for (GSList* n = names; n != nullptr; n = n->next) {
+                if (n != names) answer += ',';
+                append_json_string(answer, static_cast<const char*>(n->data));
+            }
+            answer += ']';
+            g_slist_free_full(names, g_free);
+        } else if (OwnedText name(gtk_file_chooser_get_filename(chooser)); name) {
+            answer = json_string(name.get());
+        }
+    }
+    run->resolve(answer.empty() ? std::string("null") : std::move(answer));
+    g_signal_handlers_disconnect_by_data(dialog, data);
+    g_object_unref(run->native);
+}
+
+void show_chooser(FrameworkCall& call, bool saving) {
+    auto options = read_chooser_options(call);
+    if (!options) {
+        call.resolve(std::unexpected(options.error()));
+        return;
+    }
+    GtkFileChooserAction action = saving              ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                  : options->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                       : GTK_FILE_CHOOSER_ACTION_OPEN;
+    GtkFileChooserNative* native = gtk_file_chooser_native_new(
+        options->title ? options->title->c_str() : nullptr, call.window, action, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (!saving && options->multiple) gtk_file_chooser_set_select_multiple(chooser, TRUE);
+    if (!options->directory || saving) add_filters(chooser, options->filters);
+    if (options->default_path) place_default(chooser, *options->default_path, saving);
+
+    auto* run = new ChooserRun{native, call.resolve, !saving && options->multiple};
+    g_signal_connect(native, "response", G_CALLBACK(on_chooser_response), run);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+// --- message boxes ---
+
+struct MessageRun {
+    Resolver resolve;
+};
+
+void on_message_destroyed(GtkWidget*, gpointer data) {
+    std::unique_ptr<MessageRun> run(static_cast<MessageRun*>(data));
+    run->resolve("null");  // also when its window went away first
+}
+
+void on_message_response(GtkDialog* dialog, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
+
+void message(FrameworkCall& call) {
+    auto text = plugins::required_string(call.args, "message", call.command);
+    auto title = plugins::optional_string(call.args, "title", call.command);
+    auto kind = plugins::optional_string(call.args, "kind", call.command);
+    for (const std::string* error :
+         {text ? nullptr : &text.error(), title ? nullptr : &title.error(), kind ? nullptr : &kind.error()})
+        if (error != nullptr) {
+            call.resolve(std::unexpected(*error));
+            return;
+        }
+    GtkMessageType type = GTK_MESSAGE_INFO;
+    if (*kind) {
+        if (**kind == "warning") {
+            type = GTK_MESSAGE_WARNING;
+        } else if (**kind == "error") {
+            type = GTK_MESSAGE_ERROR;
+        } else if (**kind != "info") {
+            call.resolve(std::unexpected(arg_error(
+                call.command, "kind", invalid_value(describe_found(call.args["kind"]), "info, warning or error"))));
+            return;
+        }
+    }
+    GtkWidget* box = gtk_message_dialog_new(call.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                            type, GTK_BUTTONS_OK, "%s", text->c_str());
+    if (*title) gtk_window_set_title(GTK_WINDOW(box), (*title)->c_str());
+    g_signal_connect(box, "response", G_CALLBACK(on_message_response), nullptr);
+    g_signal_connect(box, "destroy", G_CALLBACK(on_message_destroyed), new MessageRun{call.resolve});
+    gtk_widget_show(box);
+}
+
+// --- the page's alert() and confirm() ---
+
+void close_script_dialog(gpointer data) {
+    auto* dialog = static_cast<WebKitScriptDialog*>(data);
+    webkit_script_dialog_close(dialog);
+    webkit_script_dialog_unref(dialog);
+}
+
+void on_script_box_response(GtkDialog* box, gint response, gpointer data) {
+    auto* dialog = static_cast<WebKitScriptDialog*>(data);
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(dialog, response == GTK_RESPONSE_OK);
+    gtk_widget_destroy(GTK_WIDGET(box));
+}
+
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GtkWidget* box = gtk_message_dialog_new(
+        GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+        type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+        webkit_script_dialog_get_message(dialog));
+    // The page waits until the box is gone, however it goes.
+    g_object_set_data_full(G_OBJECT(box), "mf-script-dialog", webkit_script_dialog_ref(dialog), close_script_dialog);
+    g_signal_connect(box, "response", G_CALLBACK(on_script_box_response), dialog);
+    gtk_widget_show(box);
+    return TRUE;
+}
+
+}  // namespace
+
+void register_dialog_plugin(FrameworkCommands& commands) {
+    commands.add("plugin:dialog|open", [](FrameworkCall& call) { show_chooser(call, false); });
+    commands.add("plugin:dialog|save", [](FrameworkCall& call) { show_chooser(call, true); });
+    commands.add("plugin:dialog|message", message);
+    commands.add_web_view_hook([](std::string_view, GtkWindow*, WebKitWebView* view) {
+        g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+    });
+}
+
+}  // namespace mf::fw::gtk

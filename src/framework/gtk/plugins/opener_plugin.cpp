@@ -1,0 +1,157 @@
+// The opener: web, mail and telephone addresses go to the desktop's default
+// handler (after the scope check); a file can be shown in its folder.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+
+#include "app/os_error.hpp"
+#include "framework/gtk/plugins.hpp"
+#include "framework/gtk/plugins/plugin_args.hpp"
+#include "framework/permissions.hpp"
+
+namespace mf::fw::gtk {
+
+namespace {
+
+struct GErrorFree {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+struct GFree {
+    void operator()(void* p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<char, GFree>;
+
+std::expected<void, std::string> launch_uri(const std::string& uri) {
+    GError* raw = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) {
+        ErrorPtr error(raw);
+        return std::unexpected(std::string(error ? error->message : "cannot open " + uri));
+    }
+    return {};
+}
+
+std::expected<void, std::string> open_url(std::string_view url) {
+    if (auto allowed = check_opener_url(url); !allowed) return allowed;
+    return launch_uri(std::string(url));
+}
+
+// The folder holding `path` (the path as given, without its last component).
+std::string parent_folder(const std::string& path) {
+    GString_ dir(g_path_get_dirname(path.c_str()));
+    return dir.get();
+}
+
+struct Reveal {
+    std::vector<std::string> paths;
+    Resolver resolve;
+};
+
+// No file manager answered: open the folder of the first item instead.
+void reveal_by_folder(Reveal& reveal) {
+    GString_ uri(g_filename_to_uri(parent_folder(reveal.paths.front()).c_str(), nullptr, nullptr));
+    if (!uri) {
+        reveal.resolve(std::unexpected("cannot name the folder of " + reveal.paths.front()));
+        return;
+    }
+    auto launched = launch_uri(uri.get());
+    reveal.resolve(launched ? Answer("null") : Answer(std::unexpected(launched.error())));
+}
+
+void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
+    GError* raw = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+    ErrorPtr error(raw);
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+        reveal->resolve("null");
+        return;
+    }
+    reveal_by_folder(*reveal);
+}
+
+void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
+    GError* raw = nullptr;
+    GDBusConnection* bus = g_bus_get_finish(result, &raw);
+    ErrorPtr error(raw);
+    if (bus == nullptr) {
+        reveal_by_folder(*reveal);
+        return;
+    }
+    GVariantBuilder uris;
+    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+    for (const std::string& p : reveal->paths) {
+        GString_ uri(g_filename_to_uri(p.c_str(), nullptr, nullptr));
+        if (uri) g_variant_builder_add(&uris, "s", uri.get());
+    }
+    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_show_items, reveal.release());
+    g_object_unref(bus);
+}
+
+void reveal_item_in_dir(FrameworkCall& call) {
+    std::vector<std::string> paths;
+    if (call.args.is_object() && call.args.contains("paths")) {
+        const auto& list = call.args["paths"];
+        if (!list.is_array() || list.empty()) {
+            call.resolve(std::unexpected(plugins::arg_error(call.command, "paths", "expected a non-empty list of paths")));
+            return;
+        }
+        for (const auto& p : list) {
+            if (!p.is_string()) {
+                call.resolve(std::unexpected(plugins::arg_error(call.command, "paths", "expected a list of strings")));
+                return;
+            }
+            paths.push_back(p.get<std::string>());
+        }
+    } else {
+        auto path = plugins::required_string(call.args, "path", call.command);
+        if (!path) {
+            call.resolve(std::unexpected(path.error()));
+            return;
+        }
+        paths.push_back(std::move(*path));
+    }
+    for (const std::string& p : paths) {
+        // A file manager cannot be told about a path relative to our working folder.
+        if (!g_path_is_absolute(p.c_str())) {
+            call.resolve(std::unexpected("not an absolute path: " + p));
+            return;
+        }
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0) {
+            call.resolve(std::unexpected(os_error_text(errno)));
+            return;
+        }
+    }
+    auto* reveal = new Reveal{std::move(paths), call.resolve};
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, reveal);
+}
+
+}  // namespace
+
+void register_opener_plugin(FrameworkCommands& commands) {
+    commands.add("plugin:opener|open_url", [](FrameworkCall& call) {
+        auto url = plugins::required_string(call.args, "url", call.command);
+        if (!url) {
+            call.resolve(std::unexpected(url.error()));
+            return;
+        }
+        auto opened = open_url(*url);
+        call.resolve(opened ? Answer("null") : Answer(std::unexpected(opened.error())));
+    });
+    commands.add("plugin:opener|reveal_item_in_dir", reveal_item_in_dir);
+    // Links that ask for a new window leave the web view through the same scope.
+    commands.set_link_opener([](std::string_view url) { return open_url(url); });
+}
+
+}  // namespace mf::fw::gtk
