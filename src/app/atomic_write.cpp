@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,12 +34,17 @@ std::string folder_of(const std::string& path) {
 }
 
 // Where a write to `path` in place would land: links are followed hop by hop,
-// so a dangling link leads to the file it names.
-std::string write_target(const std::string& path) {
+// so a dangling link leads to the file it names. `mode` gets the permission
+// bits of the regular file found there, if any.
+std::string write_target(const std::string& path, std::optional<mode_t>& mode) {
     std::string current = path;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st;
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (::lstat(current.c_str(), &st) != 0) return current;
+        if (!S_ISLNK(st.st_mode)) {
+            if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+            return current;
+        }
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf);
         if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return current;
@@ -54,6 +60,12 @@ std::string write_target(const std::string& path) {
 
 std::atomic<unsigned> temp_counter{0};
 
+// Read once: the name only needs to be unlikely to collide, O_EXCL makes it safe.
+const std::string& process_tag() {
+    static const std::string tag = std::to_string(::getpid());
+    return tag;
+}
+
 // Opens a new temporary file next to `target`; errno is set on failure.
 bool open_temp(const std::string& target, TempFile& temp) {
     const auto slash = target.rfind('/');
@@ -61,7 +73,7 @@ bool open_temp(const std::string& target, TempFile& temp) {
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (base.size() > 200) base.resize(200);  // room for the decoration within NAME_MAX
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = prefix + "." + base + "." + std::to_string(::getpid()) + "-" +
+        std::string name = prefix + "." + base + "." + process_tag() + "-" +
                            std::to_string(temp_counter.fetch_add(1)) + ".tmp";
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -100,7 +112,8 @@ bool sync_folder(const std::string& folder) {
 
 std::expected<bool, std::string> write_file_atomic(const std::string& path, std::string_view data,
                                                    const WriteOptions& options) {
-    const std::string target = write_target(path);
+    std::optional<mode_t> old_mode;
+    const std::string target = write_target(path, old_mode);
     TempFile temp;
     if (options.temp_path.empty()) {
         if (!open_temp(target, temp)) return std::unexpected(os_error_text(errno));
@@ -110,9 +123,7 @@ std::expected<bool, std::string> write_file_atomic(const std::string& path, std:
         temp.path = options.temp_path;
     }
 
-    struct stat old;
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(temp.fd, old.st_mode & 07777);  // best effort: the content matters, not the bits
+    if (old_mode) ::fchmod(temp.fd, *old_mode);  // best effort: the content matters, not the bits
 
     if (!write_all(temp.fd, data)) return std::unexpected(os_error_text(errno));
     if (options.durable && ::fsync(temp.fd) != 0) return std::unexpected(os_error_text(errno));
