@@ -187,7 +187,9 @@ const Case kCases[] = {
 TEST(RecordReading, BothSourcesFollowTheRecordRules) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.text);
-        if (c.argument) EXPECT_EQ(read_argument(c.kind, c.text), c.argument);
+        if (c.argument) {
+            EXPECT_EQ(read_argument(c.kind, c.text), c.argument);
+        }
         EXPECT_EQ(read_text(c.kind, c.text), c.file ? c.file : c.argument);
     }
 }

@@ -89,9 +89,9 @@ private:
             parent->elements.push_back(std::move(v));
             return &parent->elements.back();
         }
-        parent->members.emplace_back(std::move(key_), std::move(v));
+        parent->members.push_back(JsonTextMember{std::move(key_), std::move(v)});
         key_.clear();
-        return &parent->members.back().second;
+        return &parent->members.back().value;
     }
 
     bool scalar(JsonTextValue&& v) {

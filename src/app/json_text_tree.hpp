@@ -7,10 +7,11 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace mf {
+
+struct JsonTextMember;
 
 struct JsonTextValue {
     enum class Kind : std::uint8_t { null, boolean, integer, unsigned_int, floating, string, array, object };
@@ -21,7 +22,12 @@ struct JsonTextValue {
     double floating = 0;
     std::string text;
     std::vector<JsonTextValue> elements;
-    std::vector<std::pair<std::string, JsonTextValue>> members;  // text order, repeats kept
+    std::vector<JsonTextMember> members;  // text order, repeats kept
+};
+
+struct JsonTextMember {
+    std::string key;
+    JsonTextValue value;
 };
 
 // Containers nested deeper than this keep their kind but not their content:

@@ -1,0 +1,53 @@
+// fuzz-sources: src/app/json_text_tree.cpp src/app/json_write.cpp src/app/json_describe.cpp src/app/records_json.cpp src/app/session_file.cpp src/app/photo_file.cpp src/app/os_error.cpp
+//
+// The session file's text reader on arbitrary bytes. Beyond not crashing:
+// - a text that reads as a session is read the same by the argument reader
+//   (which differs only in key order and in not seeing repeated keys);
+// - writing it and reading the written text gives it back without its blank
+//   marks, and writing that again gives the same bytes.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/records_json.hpp"
+#include "app/session_file.hpp"
+
+namespace {
+
+std::string compact(const mf::Session& s) {
+    std::string out;
+    mf::write_session_json(out, s);
+    return out;
+}
+
+void require(bool ok) {
+    if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto session = mf::parse_session_text(text);
+    if (!session) {
+        require(!session.error().empty());
+        return 0;
+    }
+
+    const auto dom = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    require(!dom.is_discarded());
+    const auto as_argument = mf::read_session(dom);
+    require(as_argument.has_value() && compact(*as_argument) == compact(*session));
+
+    mf::Session kept = *session;
+    std::erase_if(kept.photos, [](const auto& entry) { return mf::is_blank_mark(entry.second); });
+    const std::string written = mf::session_file_text(*session);
+    const auto again = mf::parse_session_text(written);
+    require(again.has_value() && compact(*again) == compact(kept));
+    require(mf::session_file_text(*again) == written);
+    return 0;
+}
