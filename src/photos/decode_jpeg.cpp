@@ -31,12 +31,12 @@ struct Decoder {
         jpeg_error_mgr pub;
         std::jmp_buf jump;
         char text[JMSG_LENGTH_MAX + 96];
-        bool hit_marker_after_eof;
+        bool data_ran_out;
     } err;
     struct Source {
         jpeg_source_mgr pub;
         int fd;
-        bool at_eof;
+        bool any_data;
         JOCTET buffer[kReadBuffer];
     } src;
     jpeg_progress_mgr progress;
@@ -60,9 +60,11 @@ Decoder* decoder_of(j_common_ptr c) {
 
 void on_message(j_common_ptr c, int level) {
     Decoder* d = decoder_of(c);
-    // Image data that runs into our end-of-file marker means blocks are missing.
-    if (level < 0 && c->err->msg_code == JWRN_HIT_MARKER && d->src.at_eof)
-        d->err.hit_marker_after_eof = true;
+    // Image data that runs into the end of the image (the file's own marker, or
+    // the one put in at the end of the file) means blocks are missing.
+    if (level < 0 && c->err->msg_code == JWRN_HIT_MARKER &&
+        reinterpret_cast<j_decompress_ptr>(c)->unread_marker == JPEG_EOI)
+        d->err.data_ran_out = true;
     if (level < 0) c->err->num_warnings++;
 }
 
@@ -88,14 +90,14 @@ boolean src_fill(j_decompress_ptr cinfo) {
         }
         fail_with_text(d, text);
     }
+    if (got == 0 && !d->src.any_data) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     if (got == 0) {
-        // End of file: hand libjpeg an end-of-image marker, as it does itself,
-        // and remember it so that missing image data can be told apart.
-        d->src.at_eof = true;
+        // End of file: hand libjpeg an end-of-image marker, as it does itself.
         d->src.buffer[0] = 0xFF;
         d->src.buffer[1] = JPEG_EOI;
         got = 2;
     }
+    d->src.any_data = true;
     d->src.pub.next_input_byte = d->src.buffer;
     d->src.pub.bytes_in_buffer = static_cast<std::size_t>(got);
     return TRUE;
@@ -198,17 +200,25 @@ std::string too_large(std::uint64_t w, std::uint64_t h) {
     return "image too large to decode: " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
 }
 
-// Reads every output row into `dst` (stride `row_bytes`), stopping as soon as
-// the image data is found to end early; answers whether it did.
-std::expected<bool, std::string> read_all_rows(Decoder& d, std::uint8_t* dst, std::size_t row_bytes) {
+// Reads every output row into `pixels` (stride `row_bytes`), stopping as soon
+// as the image data is found to end early; answers whether it did. The buffer
+// grows with the rows read, so a header that promises a huge picture costs
+// memory only for the rows that really come.
+std::expected<bool, std::string> read_all_rows(Decoder& d, std::vector<std::uint8_t>& pixels,
+                                               std::size_t row_bytes) {
     auto& c = d.cinfo;
+    pixels.clear();
+    pixels.reserve(row_bytes * c.output_height);
     JSAMPROW rows[16];
-    while (c.output_scanline < c.output_height && !d.err.hit_marker_after_eof) {
+    while (c.output_scanline < c.output_height && !d.err.data_ran_out) {
         const unsigned want = std::min<unsigned>(16, c.output_height - c.output_scanline);
-        for (unsigned i = 0; i < want; ++i) rows[i] = dst + (std::size_t{c.output_scanline} + i) * row_bytes;
+        const std::size_t first = c.output_scanline;
+        pixels.resize((first + want) * row_bytes);
+        for (unsigned i = 0; i < want; ++i) rows[i] = pixels.data() + (first + i) * row_bytes;
         if (step_read_rows(&d, rows, want) < 0) return std::unexpected(error_text(d));
+        pixels.resize(std::size_t{c.output_scanline} * row_bytes);
     }
-    return d.err.hit_marker_after_eof;
+    return d.err.data_ran_out;
 }
 
 std::string truncated_message(Decoder& d) {
@@ -250,11 +260,14 @@ std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd) {
     if (c.output_components != static_cast<int>(channels)) return std::unexpected(kJpegUnreadable);
 
     ScaledJpeg out;
-    out.picture = make_picture(c.output_width, c.output_height, grey ? PixelFormat::Gray8 : PixelFormat::Rgb8);
-    auto truncated = read_all_rows(*d, out.picture.px8.data(), std::size_t{c.output_width} * channels);
+    out.picture.width = c.output_width;
+    out.picture.height = c.output_height;
+    out.picture.format = grey ? PixelFormat::Gray8 : PixelFormat::Rgb8;
+    auto truncated = read_all_rows(*d, out.picture.px8, std::size_t{c.output_width} * channels);
     if (!truncated) return std::unexpected(truncated.error());
     // The data ended before the last rows: fewer decoded bytes than the picture holds.
-    if (*truncated) return std::unexpected(kJpegUnreadable);
+    if (*truncated || out.picture.px8.size() < out.picture.sample_count())
+        return std::unexpected(kJpegUnreadable);
     return out;
 }
 
@@ -273,21 +286,25 @@ std::expected<Picture, std::string> decode_jpeg_full(int fd) {
         return std::unexpected(too_large(c.image_width, c.image_height));
     if (!step_start(d.get())) return std::unexpected(error_text(*d));
 
-    Picture pic = make_picture(c.output_width, c.output_height, grey ? PixelFormat::Gray8 : PixelFormat::Rgb8);
     if (!cmyk) {
         if (c.output_components != (grey ? 1 : 3)) return std::unexpected(kJpegUnreadable);
-        auto truncated = read_all_rows(*d, pic.px8.data(), std::size_t{c.output_width} * (grey ? 1 : 3));
+        Picture pic;
+        pic.width = c.output_width;
+        pic.height = c.output_height;
+        pic.format = grey ? PixelFormat::Gray8 : PixelFormat::Rgb8;
+        auto truncated = read_all_rows(*d, pic.px8, std::size_t{c.output_width} * (grey ? 1 : 3));
         if (!truncated) return std::unexpected(truncated.error());
-        if (*truncated) return std::unexpected(truncated_message(*d));
+        if (*truncated || pic.px8.size() < pic.sample_count()) return std::unexpected(truncated_message(*d));
         return pic;
     }
 
     if (c.output_components != 4) return std::unexpected(kJpegUnreadable);
+    Picture pic = make_picture(c.output_width, c.output_height, PixelFormat::Rgb8);
     // Adobe applications store CMYK inverted (0 = full ink) and say so with
     // their APP14 marker; other writers store plain CMYK.
     const bool inverted = c.saw_Adobe_marker;
     std::vector<std::uint8_t> line(std::size_t{c.output_width} * 4);
-    while (c.output_scanline < c.output_height && !d->err.hit_marker_after_eof) {
+    while (c.output_scanline < c.output_height && !d->err.data_ran_out) {
         const std::uint32_t y = c.output_scanline;
         JSAMPROW row = line.data();
         if (step_read_rows(d.get(), &row, 1) < 0) return std::unexpected(error_text(*d));
@@ -301,7 +318,7 @@ std::expected<Picture, std::string> decode_jpeg_full(int fd) {
             }
         }
     }
-    if (d->err.hit_marker_after_eof) return std::unexpected(truncated_message(*d));
+    if (d->err.data_ran_out) return std::unexpected(truncated_message(*d));
     return pic;
 }
 
