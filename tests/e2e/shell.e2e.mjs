@@ -1,0 +1,205 @@
+// The application shell: the main window, the embedded page, the bridge, the
+// local-file scheme, navigation, storage and the end of the process.
+
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+import { assert, withApp } from './lib/assert.mjs';
+
+// A 1x1 PNG, enough for an <img> to load.
+function tinyPng() {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const td = Buffer.concat([Buffer.from(type), data]);
+    const c = Buffer.alloc(4);
+    c.writeUInt32BE(crc(td));
+    return Buffer.concat([len, td, c]);
+  };
+  const ihdr = Buffer.from([0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0]);
+  const idat = zlib.deflateSync(Buffer.from([0, 255, 0, 0]));
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', ihdr),
+    chunk('IDAT', idat),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+const assetUrl = (file) => 'asset://localhost/' + encodeURIComponent(file);
+
+async function loads(app, url) {
+  return app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const img = new Image();
+     img.onload = () => done(true);
+     img.onerror = () => done(false);
+     img.src = arguments[0];`,
+    [url],
+  );
+}
+
+async function pageReady(app) {
+  await app.session.waitFor(
+    () => app.session.execute('return document.readyState === "complete" && document.getElementById("root")?.childElementCount > 0'),
+    { what: 'the page to render' },
+  );
+}
+
+export const tests = [
+  {
+    name: 'main window: title, inner size, the embedded page and its label',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        assert.equal(await app.session.title(), 'Morrowfell');
+        assert.deepEqual(await app.session.execute('return [window.innerWidth, window.innerHeight]'), [1280, 820]);
+        assert.equal(await app.session.url(), 'app://localhost/index.html');
+        const info = await app.session.execute(`return {
+          label: window.__MORROWFELL__ && window.__MORROWFELL__.label,
+          lang: document.documentElement.lang,
+          scripts: [...document.querySelectorAll('script[type=module]')].map((s) => s.src),
+          styles: [...document.querySelectorAll('link[rel=stylesheet]')].map((s) => s.href),
+          fonts: document.fonts.size,
+        }`);
+        assert.equal(info.label, 'main');
+        assert.equal(info.scripts.length, 1);
+        assert.match(info.scripts[0], /^app:\/\/localhost\/assets\/index-[^/]+\.js$/);
+        assert.match(info.styles[0] ?? '', /^app:\/\/localhost\/assets\/index-[^/]+\.css$/);
+        assert.ok(info.fonts > 0, 'the style sheet declares its fonts');
+        // An unknown path of the app origin is a 404, not a crash.
+        const status = await app.session.executeAsync(
+          `const done = arguments[arguments.length - 1];
+           fetch('/assets/nope.js').then((r) => done(r.status), (e) => done(String(e)));`,
+        );
+        assert.equal(status, 404);
+      });
+    },
+  },
+  {
+    name: 'bridge: answers, unknown commands and argument errors',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        const cases = [
+          ['stop_watching', undefined, { ok: null }],
+          ['stop_watching', { ignored: 1 }, { ok: null }],
+          ['nope', {}, { err: 'Command nope not found' }],
+          ['Stop_watching', {}, { err: 'Command Stop_watching not found' }],
+          ['stop_watching ', {}, { err: 'Command stop_watching  not found' }],
+          ['open_folder', { watch: true },
+            { err: 'invalid args `folder` for command `open_folder`: command open_folder missing required key folder' }],
+          ['plugin:nope|nothing', {}, null],
+        ];
+        for (const [cmd, args, want] of cases) {
+          const got = await app.invoke(cmd, args);
+          if (want === null) {
+            assert.ok(typeof got.err === 'string' && got.err.includes('plugin:nope|nothing'), JSON.stringify(got));
+          } else {
+            assert.deepEqual(got, want, `${cmd} ${JSON.stringify(args)}`);
+          }
+        }
+        // A string answer with quotes, backslashes and line breaks arrives intact.
+        const dir = fs.mkdtempSync(path.join(ctx.tmp, 'odd "name\\\n'));
+        const opened = await app.invoke('open_folder', { folder: dir, watch: false });
+        assert.equal(opened.ok?.folder, dir, JSON.stringify(opened));
+      });
+    },
+  },
+  {
+    name: 'events: a page emit reaches the page, emit_to only its target',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        await app.session.execute(`
+          window.__got = [];
+          const m = window.__MORROWFELL__;
+          const orig = m.dispatchEvent;
+          m.dispatchEvent = (name, payload) => { window.__got.push([name, payload]); if (orig) orig.call(m, name, payload); };`);
+        assert.equal(typeof (await app.invoke('plugin:event|listen', { event: 'e2e-ping', handler: 1 })).ok, 'number');
+        assert.deepEqual(await app.invoke('plugin:event|emit', { event: 'e2e-ping', payload: { a: 'é"\n' } }), { ok: null });
+        assert.deepEqual(await app.invoke('plugin:event|emit_to', { target: 'tv', event: 'e2e-tv', payload: 1 }), { ok: null });
+        assert.deepEqual(await app.invoke('plugin:event|emit_to', { target: { kind: 'WebviewWindow', label: 'main' }, event: 'e2e-main', payload: [2] }), { ok: null });
+        const bad = await app.invoke('plugin:event|emit', { event: 'bad name!' });
+        assert.ok(bad.err?.includes('`event`'), JSON.stringify(bad));
+        const got = await app.session.waitFor(
+          async () => { const g = await app.session.execute('return window.__got'); return g.length >= 2 && g; },
+          { what: 'events' },
+        );
+        assert.deepEqual(got, [['e2e-ping', { a: 'é"\n' }], ['e2e-main', [2]]]);
+      });
+    },
+  },
+  {
+    name: 'local files: refused until their folder is opened, never from subfolders',
+    async run(ctx) {
+      const folder = fs.mkdtempSync(path.join(ctx.tmp, 'session '));
+      fs.mkdirSync(path.join(folder, 'sub'));
+      const png = tinyPng();
+      fs.writeFileSync(path.join(folder, 'a photo.png'), png);
+      fs.writeFileSync(path.join(folder, 'sub', 'b.png'), png);
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        assert.equal(await loads(app, assetUrl(path.join(folder, 'a photo.png'))), false, 'allowed before open_folder');
+        const opened = await app.invoke('open_folder', { folder, watch: false });
+        assert.ok('ok' in opened, JSON.stringify(opened));
+        assert.equal(await loads(app, assetUrl(path.join(folder, 'a photo.png'))), true);
+        assert.equal(await loads(app, assetUrl(path.join(folder, 'sub', 'b.png'))), false, 'subfolder served');
+        assert.equal(await loads(app, assetUrl(folder + '/sub/../a photo.png')), false, '.. served');
+        assert.equal(await loads(app, assetUrl(path.join(folder, 'missing.png'))), false);
+      });
+    },
+  },
+  {
+    name: 'navigation never leaves the application',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        await app.session.execute('window.__marker = 42; location.href = "https://example.invalid/";');
+        await app.session.execute('window.open("https://example.invalid/", "_blank");');
+        await new Promise((r) => setTimeout(r, 300));
+        assert.equal(await app.session.url(), 'app://localhost/index.html');
+        assert.equal(await app.session.execute('return window.__marker'), 42, 'the page was reloaded');
+        assert.equal((await app.session.windowHandles()).length, 1);
+      });
+    },
+  },
+  {
+    name: 'local storage survives a restart',
+    async run(ctx) {
+      const home = fs.mkdtempSync(path.join(ctx.tmp, 'home-kept-'));
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        await app.session.execute('localStorage.setItem("morrowfell.e2e", "kept é")');
+        await app.session.closeWindow().catch(() => {});
+        assert.equal(await app.waitForExit(), 0);
+      }, { home });
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        assert.equal(await app.session.execute('return localStorage.getItem("morrowfell.e2e")'), 'kept é');
+      }, { home });
+    },
+  },
+  {
+    name: 'closing main ends the process with exit code 0',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        await app.session.closeWindow().catch(() => {});
+        assert.equal(await app.waitForExit(), 0);
+        assert.equal(app.stderr().includes('erreur'), false, app.stderr());
+      });
+    },
+  },
+];
