@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a test build into build-test/ (the product
+# plus the WebDriver hook) and runs every test layer: the native tests (ctest),
+# the front end's tests (vitest), the fuzz runs and the end-to-end checks
+# under Xvfb. Every layer runs even when an earlier one fails; the exit status
+# says whether all passed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh || exit 1
+cmake -S . -B build-test -G Ninja -DMORROWFELL_AUTOMATION=ON -DMORROWFELL_BENCH=OFF || exit 1
+cmake --build build-test || exit 1
+
+failed=()
+layer() {
+  local name=$1
+  shift
+  echo
+  echo "==== $name"
+  if "$@"; then
+    echo "==== $name: passed"
+  else
+    echo "==== $name: FAILED"
+    failed+=("$name")
+  fi
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+layer "native tests (ctest)" ctest --test-dir build-test --output-on-failure -j "$jobs"
+if [ -f ui/package.json ]; then
+  layer "front-end tests (vitest)" bash -c 'cd ui && npm test'
+else
+  echo "(no ui/package.json: front-end tests skipped)"
+fi
+if [ -f tests/fuzz/run.sh ]; then
+  layer "fuzz runs" bash tests/fuzz/run.sh
+fi
+layer "end-to-end checks (Xvfb + WebKitWebDriver)" node tests/e2e/run.mjs --binary build-test/morrowfell
+
+echo
+if ((${#failed[@]})); then
+  echo "FAILED layers: ${failed[*]}"
+  exit 1
+fi
+echo "all test layers passed"
