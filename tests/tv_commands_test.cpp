@@ -123,6 +123,43 @@ TEST(OpenTv, SecondDisplayGetsAFullScreenWindowAtItsLogicalPlace) {
     EXPECT_TRUE(app.is_fullscreen("tv"));
 }
 
+// Forwards to the headless handle and records which display full screen was asked on.
+class RecordingApp final : public mf::fw::AppHandle {
+public:
+    HeadlessApp inner;
+    std::vector<std::size_t> fullscreen_on;
+
+    void emit(std::string_view e, std::string p) override { inner.emit(e, std::move(p)); }
+    std::expected<void, std::string> allow_directory(const std::string& p) override { return inner.allow_directory(p); }
+    std::expected<std::string, std::string> app_cache_dir() override { return inner.app_cache_dir(); }
+    void spawn_blocking(std::function<void()> job) override { inner.spawn_blocking(std::move(job)); }
+    void post_to_main(std::function<void()> fn) override { inner.post_to_main(std::move(fn)); }
+    bool has_window(std::string_view l) override { return inner.has_window(l); }
+    std::expected<void, std::string> request_close(std::string_view l) override { return inner.request_close(l); }
+    void destroy_window(std::string_view l) override { inner.destroy_window(l); }
+    std::expected<void, std::string> build_window(const WindowSpec& s) override { return inner.build_window(s); }
+    std::expected<void, std::string> set_fullscreen(std::string_view l, bool on) override {
+        return inner.set_fullscreen(l, on);
+    }
+    std::expected<void, std::string> set_fullscreen_on(std::string_view l, std::size_t m) override {
+        fullscreen_on.push_back(m);
+        return inner.set_fullscreen(l, true);
+    }
+    std::expected<std::vector<Monitor>, std::string> monitors() override { return inner.monitors(); }
+    std::expected<std::optional<Monitor>, std::string> primary_monitor() override { return inner.primary_monitor(); }
+};
+
+TEST(OpenTv, FullScreenIsAskedOnTheChosenDisplay) {
+    // Wayland ignores the window's position, so the display must be named.
+    RecordingApp app;
+    app.inner.set_monitors({kTv, kBuiltIn, display("Projector", -1920, 0, 1920, 1080)});
+    app.inner.set_primary_monitor(kBuiltIn);
+    ASSERT_TRUE(mf::open_tv(app, 2));
+    ASSERT_TRUE(mf::open_tv(app, 1));  // the primary: plain, no full screen
+    ASSERT_TRUE(mf::open_tv(app, 0));
+    EXPECT_EQ(app.fullscreen_on, (std::vector<std::size_t>{2, 0}));
+}
+
 TEST(OpenTv, ReplacesAnOpenTvAndTheOldCloseNeverReachesTheNewOne) {
     HeadlessApp app;
     app.add_window(main_window());

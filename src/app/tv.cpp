@@ -77,7 +77,8 @@ CommandResult open_tv(fw::AppHandle& app, std::optional<std::uint64_t> monitor) 
     if (auto built = app.build_window(spec); !built) return std::unexpected(built.error());
 
     if (placement.fullscreen) {
-        if (auto full = app.set_fullscreen(kTvLabel, true); !full) return std::unexpected(full.error());
+        if (auto full = app.set_fullscreen_on(kTvLabel, *placement.monitor); !full)
+            return std::unexpected(full.error());
     }
     return "null";
 }

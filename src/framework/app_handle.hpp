@@ -63,6 +63,13 @@ public:
     virtual void destroy_window(std::string_view label) = 0;
     virtual std::expected<void, std::string> build_window(const WindowSpec& spec) = 0;
     virtual std::expected<void, std::string> set_fullscreen(std::string_view label, bool on) = 0;
+    // Full screen on one display, `monitor` an index into monitors(). Where
+    // the platform ignores window positions (Wayland) this is the only way to
+    // pick the display. By default: full screen wherever the window is.
+    virtual std::expected<void, std::string> set_fullscreen_on(std::string_view label, std::size_t monitor) {
+        (void)monitor;
+        return set_fullscreen(label, true);
+    }
 
     // --- monitors (main thread only) ---
     virtual std::expected<std::vector<Monitor>, std::string> monitors() = 0;
