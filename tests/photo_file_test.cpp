@@ -85,6 +85,7 @@ TEST(PhotoFromPath, LinksAreFollowedOnlyRegularFilesGiveARecord) {
         EXPECT_FALSE(photo_from_path(dir.file(name))) << name;
     }
     EXPECT_FALSE(photo_from_path(dir.file("shot.jpg/..")));
+    EXPECT_FALSE(photo_from_path(dir.file("real.jpg") + std::string("\0", 1) + "x.jpg"));
     EXPECT_FALSE(photo_from_path("/"));
     EXPECT_FALSE(photo_from_path(""));
 }

@@ -118,6 +118,16 @@ TEST(SaveSession, FolderGoneFailsAndCreatesNothing) {
     EXPECT_FALSE(parent.exists("session"));
 }
 
+TEST(SaveSession, FolderWithANulByteWritesNothing) {
+    ScratchDir dir;
+    // Cut at the NUL, the path would name (and truncate) the file "victim".
+    dir.write("victim", "precious");
+    const std::string folder = dir.file("victim") + std::string("\0", 1) + "x";
+    EXPECT_EQ(answer(save_session(folder, sample())), "error save_notes::Invalid argument (os error 22)");
+    EXPECT_EQ(dir.read("victim"), "precious");
+    EXPECT_FALSE(dir.exists(kTemp));
+}
+
 TEST(SaveSession, FolderNotWritableFailsAndKeepsTheOldFile) {
     ScratchDir dir;
     dir.write(kFile, "previous marks");

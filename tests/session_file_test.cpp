@@ -117,6 +117,12 @@ TEST(ReadSessionFile, MissingOrNonRegularFileGivesTheEmptySession) {
     EXPECT_EQ(compact(read_session_file(fifo_dir.path())), kEmpty);
 }
 
+TEST(ReadSessionFile, FolderWithANulByteReadsNothing) {
+    ScratchDir dir;
+    dir.write(".morrowfell.json", R"([4])");
+    EXPECT_EQ(compact(read_session_file(dir.path() + std::string("\0", 1) + "/x")), kEmpty);
+}
+
 TEST(ReadSessionFile, FolderWithTrailingSeparatorFindsTheFile) {
     ScratchDir dir;
     dir.write(".morrowfell.json", R"([4])");

@@ -41,6 +41,7 @@ std::uint64_t mtime_millis(const struct stat& st) {
 }  // namespace
 
 std::optional<Photo> photo_from_path(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return std::nullopt;  // the system would see a shorter path
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // follows links
     if (!S_ISREG(st.st_mode)) return std::nullopt;

@@ -158,6 +158,7 @@ std::expected<Session, std::string> parse_session_text(std::string_view text) {
 }
 
 Session read_session_file(const std::string& folder) {
+    if (folder.find('\0') != std::string::npos) return Session{};  // would name another file
     const auto text = read_regular_file(join_path(folder, std::string(kSessionFileName)));
     if (!text) return Session{};
     auto session = parse_session_text(*text);
@@ -186,6 +187,8 @@ std::string session_file_text(const Session& session) {
 
 std::expected<void, std::string> write_session_file(const std::string& folder, const Session& session,
                                                     bool durable) {
+    // The system stops a path at its first NUL byte: that would be another file.
+    if (folder.find('\0') != std::string::npos) return std::unexpected(os_error_text(EINVAL));
     const std::string text = session_file_text(session);  // whole text first: nothing touched yet
     const std::string temp_path = join_path(folder, std::string(kSessionTempName));
     const std::string final_path = join_path(folder, std::string(kSessionFileName));
