@@ -153,7 +153,7 @@ TEST_F(OpenFolder, ListsPhotosOldestFirstThenByNameBytes) {
     const std::time_t t1 = 1'700'000'000, t2 = 1'700'000'100, t3 = 1'700'000'050;
     const std::string e_acute = "\xc3\xa9.jpg";  // bytes above ASCII sort last
     for (const char* name : {"IMG_2.jpg", "img_1.jpg", "a.jpeg", "a.jpg", "a.jpg.jpg", e_acute.c_str(),
-                                    "old.png", "pre.jpg", "new.JPG", "target.bin", ".shot.jpg", "notes.txt"})
+                             "old.png", "pre.jpg", "new.JPG", "target.bin", ".shot.jpg", "notes.txt"})
         write_bytes(d.file(name), jpeg_bytes(10));
     for (const char* name : {"IMG_2.jpg", "img_1.jpg", "a.jpeg", "a.jpg", "a.jpg.jpg", e_acute.c_str()})
         set_mtime(d.file(name), t1, 5);

@@ -272,7 +272,9 @@ TEST(PhotoWatch, JpegWrittenInChunksIsAnnouncedAfterItsLastByte) {
     ASSERT_GE(fd, 0);
     for (std::size_t off = 0; off < bytes.size(); off += chunk) {
         const std::size_t n = std::min(chunk, bytes.size() - off);
-        if (off + n == bytes.size()) EXPECT_TRUE(watch.app.events().empty()) << "announced before the last byte";
+        if (off + n == bytes.size()) {
+            EXPECT_TRUE(watch.app.events().empty()) << "announced before the last byte";
+        }
         ASSERT_EQ(::write(fd, bytes.data() + off, n), static_cast<ssize_t>(n));
         std::this_thread::sleep_for(150ms);  // the camera's pace: 3 s in all
     }

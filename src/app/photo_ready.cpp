@@ -155,7 +155,8 @@ void wait_for_complete_photo(const std::string& path, fw::AppHandle& app, const 
                              const Pacing& pacing) {
     const Clock::time_point start = pacing.now();
     std::optional<std::uint64_t> previous_size;
-    std::optional<Clock::time_point> stable_since;
+    bool stable = false;  // whether stable_since holds an instant
+    Clock::time_point stable_since{};
     for (;;) {
         if (pacing.now() - start >= kReadyTimeLimit) break;
         struct stat st;
@@ -163,11 +164,14 @@ void wait_for_complete_photo(const std::string& path, fw::AppHandle& app, const 
         const auto size = static_cast<std::uint64_t>(st.st_size);
         const bool steady = previous_size && *previous_size == size && size != 0;
         if (!steady) {
-            stable_since.reset();
+            stable = false;
         } else {
-            if (!stable_since) stable_since = pacing.now();
+            if (!stable) {
+                stable = true;
+                stable_since = pacing.now();
+            }
             bool ready = has_end_marker(path, size);
-            if (!ready) ready = pacing.now() - *stable_since > kStablePeriod;
+            if (!ready) ready = pacing.now() - stable_since > kStablePeriod;
             if (ready) {
                 // The path stays seen whether or not a record comes back.
                 if (auto photo = photo_from_path(path)) {
