@@ -191,6 +191,9 @@ bool png_encode(png_structp png, png_infop info, FILE* f, const PngSpec& spec, s
         png_color palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
         png_set_PLTE(png, info, palette, 4);
     }
+    if (!spec.exif.empty()) {
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(spec.exif.size()), const_cast<png_bytep>(spec.exif.data()));
+    }
     png_write_info(png, info);
     if (spec.bit_depth == 16) png_set_swap(png);
     png_write_image(png, rows.data());

@@ -76,6 +76,7 @@ struct PngSpec {
     int bit_depth = 8;
     bool interlaced = false;
     std::uint8_t alpha = 255;
+    Bytes exif;  // an eXIf chunk's TIFF block, when not empty
 };
 void write_png(const std::string& path, const PngSpec& spec);
 
