@@ -98,14 +98,11 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
-bool sync_folder(const std::string& folder) {
+void sync_folder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const int rc = ::fsync(fd);
-    const int saved = errno;
+    if (fd < 0) return;
+    ::fsync(fd);
     ::close(fd);
-    errno = saved;
-    return rc == 0;
 }
 
 }  // namespace
@@ -145,7 +142,9 @@ std::expected<bool, std::string> write_file_atomic(const std::string& path, std:
     }
     temp.path.clear();  // it is the file now
 
-    if (options.durable && !sync_folder(folder_of(target))) return std::unexpected(os_error_text(errno));
+    // The content is in place; a folder that refuses the flush (some network
+    // or FUSE file systems) must not turn a written file into a reported failure.
+    if (options.durable) sync_folder(folder_of(target));
     return true;
 }
 
