@@ -192,6 +192,35 @@ export const tests = [
     },
   },
   {
+    name: 'main cannot be made smaller than 1000 x 680',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        await app.session.cmd('POST', '/window/rect', { width: 600, height: 400 }).catch(() => {});
+        await new Promise((r) => setTimeout(r, 300));
+        const [w, h] = await app.session.execute('return [window.innerWidth, window.innerHeight]');
+        assert.ok(w >= 1000 && h >= 680, `inner size ${w} x ${h}`);
+        await app.session.cmd('POST', '/window/rect', { width: 1500, height: 900 }).catch(() => {});
+        await app.session.waitFor(
+          async () => (await app.session.execute('return window.innerWidth')) > 1280,
+          { what: 'the window to grow' },
+        );
+      });
+    },
+  },
+  {
+    name: 'closing main closes the TV window and ends the process with exit code 0',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
+        await app.session.waitFor(async () => (await app.session.windowHandles()).length === 2, { what: 'the TV window' });
+        await app.session.closeWindow().catch(() => {});
+        assert.equal(await app.waitForExit(), 0);
+      });
+    },
+  },
+  {
     name: 'closing main ends the process with exit code 0',
     async run(ctx) {
       await withApp(ctx, async (app) => {

@@ -321,12 +321,12 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
     set_window_background(window, spec.background_rgba);
 
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-    const bool controlled = options_.automation && spec.label == "main" && !main_view_taken_;
+    // Under WebKitWebDriver every window is driven, `main` first.
+    const bool controlled = options_.automation;
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                               "user-content-manager", ucm, "is-controlled-by-automation",
                                               controlled ? TRUE : FALSE, nullptr));
     g_object_unref(ucm);  // the view keeps its own reference
-    if (controlled) main_view_taken_ = true;
     entry->view = view;
     GdkRGBA bg = to_gdk(spec.background_rgba);
     webkit_web_view_set_background_color(view, &bg);

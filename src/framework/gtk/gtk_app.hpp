@@ -108,7 +108,6 @@ private:
     std::vector<std::unique_ptr<Window>> windows_;
     AllowList allow_list_;
     bool loop_running_ = false;
-    bool main_view_taken_ = false;  // automation: the main view was handed out
     int exit_code_ = 0;
     std::uint64_t next_listener_id_ = 1;
     BlockingPool pool_;  // last: destroyed first
