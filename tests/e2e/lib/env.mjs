@@ -110,11 +110,20 @@ export class AppRun {
   // Ends the session and makes sure the process is gone.
   async close() {
     await this.session.delete();
+    let pid = 0;
     try {
-      const pid = Number(fs.readFileSync(path.join(this.dir, 'pid'), 'utf8'));
-      if (!fs.existsSync(this.exitFile) && pid > 0) process.kill(pid, 'SIGKILL');
+      pid = Number(fs.readFileSync(path.join(this.dir, 'pid'), 'utf8'));
     } catch {
-      // already gone
+      return;
+    }
+    const end = Date.now() + 5000;
+    while (!fs.existsSync(this.exitFile) && Date.now() < end) await sleep(50);
+    if (!fs.existsSync(this.exitFile) && pid > 0) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
     }
   }
 
@@ -193,7 +202,8 @@ export async function setupContext({ binary }) {
     async teardown() {
       await driver.stop();
       await xvfb.stop();
-      fs.rmSync(tmp, { recursive: true, force: true });
+      // Helper processes of the last launch may still be writing their caches.
+      fs.rmSync(tmp, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
     },
   };
 }
