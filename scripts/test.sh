@@ -8,7 +8,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh || exit 1
-cmake -S . -B build-test -G Ninja -DMORROWFELL_AUTOMATION=ON -DMORROWFELL_BENCH=OFF || exit 1
+cmake -S . -B build-test -G Ninja -DMORROWFELL_AUTOMATION=ON || exit 1
 cmake --build build-test || exit 1
 
 failed=()
