@@ -115,4 +115,4 @@ if ((${#failed[@]})); then
   echo "fuzz: failures: ${failed[*]}" >&2
   exit 1
 fi
-echo "fuzz: all targets passed"
+if [[ "${FUZZ_BUILD_ONLY:-0}" == 1 ]]; then echo "fuzz: all targets built"; else echo "fuzz: all targets passed"; fi
