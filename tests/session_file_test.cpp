@@ -263,7 +263,7 @@ TEST(BlankMark, AnythingSetKeepsTheMark) {
 
 TEST(SessionFile, ReadWriteReadIsUnchanged) {
     Session s;
-    s.version = 2;
+    s.version = 7;  // kept as sent, not checked against 1
     s.photos["IMG_0001.jpg"] = full_mark();
     s.photos["b\"\\/\x7F.png"].comment = "\x01\x1F\b\f\r\n\t line \xF0\x9F\x93\xB7 ";
     s.photos["c.jpg"].level = "peut";
