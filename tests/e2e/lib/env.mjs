@@ -160,6 +160,7 @@ export async function launchApp(ctx, { home } = {}) {
     wrapper,
     `#!/bin/sh
 date +%s%N > ${q(path.join(dir, 'start-ns'))}
+export MESA_SHADER_CACHE_DISABLE=true
 export XDG_DATA_HOME=${q(path.join(xdg, 'data'))} XDG_CACHE_HOME=${q(path.join(xdg, 'cache'))}
 ${q(ctx.binary)} "$@" 2> ${q(path.join(dir, 'stderr'))} &
 child=$!
@@ -202,8 +203,17 @@ export async function setupContext({ binary }) {
     async teardown() {
       await driver.stop();
       await xvfb.stop();
-      // Helper processes of the last launch may still be writing their caches.
-      fs.rmSync(tmp, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+      // Helper processes of the last launch may still be writing their caches
+      // for a moment: removing the folder is best effort.
+      for (let i = 0; i < 10; i++) {
+        try {
+          fs.rmSync(tmp, { recursive: true, force: true });
+          return;
+        } catch {
+          await sleep(300);
+        }
+      }
+      console.error(`(left ${tmp} behind)`);
     },
   };
 }
