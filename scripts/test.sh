@@ -26,7 +26,9 @@ layer() {
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
-layer "native tests (ctest)" ctest --test-dir build-test --output-on-failure -j "$jobs"
+# Under a private X server, for the tests that open GTK windows.
+layer "native tests (ctest)" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+  ctest --test-dir build-test --output-on-failure -j "$jobs"
 if [ -f ui/package.json ]; then
   layer "front-end tests (vitest)" bash -c 'cd ui && npm test'
 else
