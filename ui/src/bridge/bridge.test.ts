@@ -148,16 +148,21 @@ describe('drag regions', () => {
     ['an icon inside that button', 'icon', {}, []],
     ['outside any region', 'outside', {}, []],
     ['the secondary button', 'title', { button: 2 }, []],
-    ['the second press of a double click', 'title', { detail: 2 }, []],
+    ['the second press of a double click', 'title', { detail: 2 }, ['plugin:window|internal_toggle_maximize']],
+    ['a double click on a button', 'btn', { detail: 2 }, []],
+    ['the third press of a triple click', 'title', { detail: 3 }, []],
   ])('a press on %s', async (_name, id, init, expected) => {
     press(id, init);
     await Promise.resolve();
     expect(sent.map((s) => s.cmd)).toEqual(expected);
   });
 
-  it('a double click on the region toggles maximise', async () => {
-    document.getElementById('title')!.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, button: 0 }));
+  it('acts on the region itself and its non-interactive children only', async () => {
+    document.body.innerHTML = '<div data-drag-region id="region"><a id="link" href="#">x</a><span data-no-drag id="quiet">q</span></div>';
+    press('region');
+    press('link');
+    press('quiet');
     await Promise.resolve();
-    expect(sent.map((s) => s.cmd)).toEqual(['plugin:window|internal_toggle_maximize']);
+    expect(sent.map((s) => s.cmd)).toEqual(['plugin:window|start_dragging']);
   });
 });

@@ -187,34 +187,29 @@ const INTERACTIVE = 'a, button, input, select, textarea, label, [contenteditable
 
 /**
  * Elements marked with data-drag-region move the window on a primary-button
- * press (not when the press starts on an interactive child) and maximise or
- * restore it on a double click.
+ * press (not when the press starts on an interactive child); the second press
+ * of a double click maximises or restores it instead. The press count is read
+ * on mousedown because a window-manager drag may swallow the dblclick event.
  */
 export function installDragRegions(doc: Document = document): () => void {
-  const regionOf = (e: MouseEvent): Element | null => {
+  const inRegion = (e: MouseEvent): boolean => {
     const target = e.target instanceof Element ? e.target : null;
-    if (!target) return null;
-    const region = target.closest('[data-drag-region]');
-    if (!region) return null;
+    const region = target?.closest('[data-drag-region]');
+    if (!target || !region) return false;
     const interactive = target.closest(INTERACTIVE);
-    if (interactive && region.contains(interactive) && interactive !== region) return null;
-    return region;
+    return !(interactive && interactive !== region && region.contains(interactive));
   };
   const onDown = (e: MouseEvent) => {
-    if (e.button !== 0 || e.detail > 1 || !regionOf(e)) return;
+    if (e.button !== 0 || !inRegion(e)) return;
     e.preventDefault();
-    startDragging().catch(() => {});
-  };
-  const onDouble = (e: MouseEvent) => {
-    if (e.button !== 0 || !regionOf(e)) return;
-    invoke('plugin:window|internal_toggle_maximize', { label: windowLabel() }).catch(() => {});
+    if (e.detail === 2) {
+      invoke('plugin:window|internal_toggle_maximize', { label: windowLabel() }).catch(() => {});
+    } else if (e.detail <= 1) {
+      startDragging().catch(() => {});
+    }
   };
   doc.addEventListener('mousedown', onDown);
-  doc.addEventListener('dblclick', onDouble);
-  return () => {
-    doc.removeEventListener('mousedown', onDown);
-    doc.removeEventListener('dblclick', onDouble);
-  };
+  return () => doc.removeEventListener('mousedown', onDown);
 }
 
 /**
