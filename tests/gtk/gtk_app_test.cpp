@@ -1,0 +1,170 @@
+// The GTK application handle: windows by label, queued close requests, window
+// events, the main-thread hop, monitors. Needs an X display (the test command
+// runs the native tests under Xvfb).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/window_rule.hpp"
+#include "framework/gtk/gtk_app.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using mf::fw::WindowEvent;
+using mf::fw::WindowSpec;
+using mf::fw::gtk::GtkApp;
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+WindowSpec spec(std::string label) {
+    WindowSpec s;
+    s.label = std::move(label);
+    s.url = "index.html";
+    s.title = "test";
+    s.width = 320;
+    s.height = 200;
+    return s;
+}
+
+class GtkAppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
+    }
+
+    std::unique_ptr<GtkApp> make_app(mf::fw::WindowEventListener listener = {}) {
+        mf::fw::gtk::GtkAppOptions options;
+        options.window_listener = listener ? std::move(listener)
+                                           : [this](mf::fw::AppHandle&, std::string_view label, WindowEvent e) {
+                                                 events.emplace_back(std::string(label), e);
+                                             };
+        return std::make_unique<GtkApp>(std::move(options));
+    }
+
+    std::vector<std::pair<std::string, WindowEvent>> events;
+};
+
+TEST_F(GtkAppTest, WindowsByLabel) {
+    auto app = make_app();
+    ASSERT_TRUE(app->build_window(spec("w1")));
+    EXPECT_TRUE(app->has_window("w1"));
+    EXPECT_FALSE(app->has_window("w"));
+    EXPECT_FALSE(app->has_window("w12"));
+
+    auto again = app->build_window(spec("w1"));
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.error().find("w1"), std::string::npos) << again.error();
+    EXPECT_FALSE(app->build_window(spec("")));
+
+    EXPECT_FALSE(app->set_fullscreen("nope", true));
+    EXPECT_TRUE(app->set_fullscreen("w1", true));
+    EXPECT_FALSE(app->request_close("nope"));
+}
+
+TEST_F(GtkAppTest, CloseRequestIsQueuedThenReported) {
+    auto app = make_app();
+    ASSERT_TRUE(app->build_window(spec("w1")));
+    ASSERT_TRUE(app->request_close("w1"));
+    EXPECT_TRUE(app->has_window("w1")) << "closed inside the call";
+    EXPECT_TRUE(events.empty());
+    ASSERT_TRUE(pump_until([&] { return !app->has_window("w1"); }));
+    std::vector<std::pair<std::string, WindowEvent>> want{{"w1", WindowEvent::CloseRequested},
+                                                         {"w1", WindowEvent::Destroyed}};
+    EXPECT_EQ(events, want);
+}
+
+TEST_F(GtkAppTest, DestroyIsImmediateAndReported) {
+    auto app = make_app();
+    ASSERT_TRUE(app->build_window(spec("w1")));
+    ASSERT_TRUE(app->build_window(spec("w2")));
+    app->destroy_window("w1");
+    EXPECT_FALSE(app->has_window("w1"));
+    EXPECT_TRUE(app->has_window("w2"));
+    std::vector<std::pair<std::string, WindowEvent>> want{{"w1", WindowEvent::Destroyed}};
+    EXPECT_EQ(events, want);
+    app->destroy_window("w1");  // already gone: nothing happens
+    EXPECT_EQ(events, want);
+}
+
+// The application's rule on the real toolkit: destroying main closes tv
+// through the loop; destroying tv leaves main alone.
+TEST_F(GtkAppTest, MainTakesTheTvAlong) {
+    auto app = make_app(mf::on_main_window_event);
+    ASSERT_TRUE(app->build_window(spec("main")));
+    ASSERT_TRUE(app->build_window(spec("tv")));
+    app->destroy_window("main");
+    EXPECT_TRUE(app->has_window("tv"));
+    EXPECT_TRUE(pump_until([&] { return !app->has_window("tv"); }));
+
+    ASSERT_TRUE(app->build_window(spec("main")));
+    ASSERT_TRUE(app->build_window(spec("tv")));
+    app->destroy_window("tv");
+    pump_until([] { return false; }, 200ms);
+    EXPECT_TRUE(app->has_window("main"));
+}
+
+TEST_F(GtkAppTest, WorkAndMainThreadHops) {
+    auto app = make_app();
+    const auto main_id = std::this_thread::get_id();
+    std::atomic<bool> job_off_main{false}, posted_on_main{false}, done{false};
+    app->spawn_blocking([&, raw = app.get()] {
+        job_off_main = std::this_thread::get_id() != main_id;
+        raw->post_to_main([&] {
+            posted_on_main = std::this_thread::get_id() == main_id;
+            done = true;
+        });
+    });
+    ASSERT_TRUE(pump_until([&] { return done.load(); }));
+    EXPECT_TRUE(job_off_main);
+    EXPECT_TRUE(posted_on_main);
+
+    // post_to_main never runs the function inside the call, even on the main thread.
+    bool ran = false;
+    app->post_to_main([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(pump_until([&] { return ran; }));
+}
+
+TEST_F(GtkAppTest, MonitorsInPhysicalPixels) {
+    auto app = make_app();
+    auto monitors = app->monitors();
+    ASSERT_TRUE(monitors) << monitors.error();
+    ASSERT_FALSE(monitors->empty());
+    GdkDisplay* display = gdk_display_get_default();
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkMonitor* m = gdk_display_get_monitor(display, i);
+        GdkRectangle g;
+        gdk_monitor_get_geometry(m, &g);
+        int s = gdk_monitor_get_scale_factor(m);
+        const auto& got = (*monitors)[static_cast<std::size_t>(i)];
+        EXPECT_EQ(got.width, static_cast<std::uint32_t>(g.width * s));
+        EXPECT_EQ(got.height, static_cast<std::uint32_t>(g.height * s));
+        EXPECT_EQ(got.x, g.x * s);
+        EXPECT_EQ(got.y, g.y * s);
+        EXPECT_EQ(got.scale_factor, s);
+    }
+    auto primary = app->primary_monitor();
+    ASSERT_TRUE(primary) << primary.error();
+    if (*primary) {
+        bool found = false;
+        for (const auto& m : *monitors) found = found || (m.x == (*primary)->x && m.y == (*primary)->y);
+        EXPECT_TRUE(found);
+    }
+}
+
+}  // namespace
