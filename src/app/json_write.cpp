@@ -58,9 +58,22 @@ std::string utf8_lossy(std::string_view bytes) {
 
 void append_json_string(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
+    out.reserve(out.size() + s.size() + 2);
     out.push_back('"');
     std::size_t i = 0;
     while (i < s.size()) {
+        // Copy the run of bytes that need no escaping in one go.
+        std::size_t run = i;
+        while (run < s.size()) {
+            const unsigned char b = static_cast<unsigned char>(s[run]);
+            if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+            ++run;
+        }
+        if (run > i) {
+            out.append(s.data() + i, run - i);
+            i = run;
+            if (i == s.size()) break;
+        }
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
             const int n = utf8_sequence(s, i);
