@@ -149,6 +149,31 @@ TEST(FitThumbnail, EverySourceColumnAndRowIsUsedOnce) {
     }
 }
 
+TEST(FitThumbnailOriented, SamePixelsAsTurningThenFitting) {
+    // Noise pictures of awkward sizes, every value, every pixel format.
+    struct Size { std::uint32_t w, h; };
+    const Size sizes[] = {{750, 500}, {500, 750}, {963, 37}, {37, 963}, {481, 2000}, {2000, 481}};
+    std::uint32_t seed = 1;
+    for (PixelFormat f : kAllFormats) {
+        for (const auto& sz : sizes) {
+            Picture p = make_picture(sz.w, sz.h, f);
+            for (auto& v : p.px8) v = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+            for (auto& v : p.px16) v = static_cast<std::uint16_t>((seed = seed * 1103515245u + 12345u) >> 12);
+            for (std::uint16_t o = 0; o <= 9; ++o) {
+                const Picture turned = apply_exif_orientation(p, o);
+                if (turned.width <= 480) continue;
+                const Picture want = fit_thumbnail(turned);
+                const Picture got = fit_thumbnail_oriented(p, o);
+                ASSERT_EQ(got.width, want.width) << sz.w << "x" << sz.h << " o" << o;
+                ASSERT_EQ(got.height, want.height) << sz.w << "x" << sz.h << " o" << o;
+                ASSERT_EQ(got.format, f);
+                ASSERT_TRUE(got.px8 == want.px8 && got.px16 == want.px16)
+                    << sz.w << "x" << sz.h << " orientation " << o << " format " << int(f);
+            }
+        }
+    }
+}
+
 TEST(ToRgb8, EveryFormat) {
     struct Case {
         PixelFormat format;

@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace mf {
 
@@ -88,14 +89,21 @@ std::uint16_t read_exif_orientation(const std::string& path) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return 1;
-    std::vector<std::uint8_t> buf(kExifReadWindow);
+    // One buffer per thread, kept: a fresh 128 KiB block per photo would be
+    // mapped and unmapped each time. Only the bytes read are ever looked at.
+    thread_local std::unique_ptr<std::uint8_t[]> buf;
+    if (!buf) buf.reset(new (std::nothrow) std::uint8_t[kExifReadWindow]());
+    if (!buf) {
+        ::close(fd);
+        return 1;
+    }
     ssize_t got;
     do {
-        got = ::read(fd, buf.data(), buf.size());
+        got = ::read(fd, buf.get(), kExifReadWindow);
     } while (got < 0 && errno == EINTR);
     ::close(fd);
     if (got < 0) return 1;
-    return exif_orientation_in({buf.data(), static_cast<std::size_t>(got)});
+    return exif_orientation_in({buf.get(), static_cast<std::size_t>(got)});
 }
 
 }  // namespace mf

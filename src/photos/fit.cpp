@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace mf {
@@ -28,27 +29,42 @@ std::vector<Span> windows(std::uint32_t n, std::uint32_t out_n) {
     return spans;
 }
 
+// One pass over the source rows: each row is reduced across (window sums per
+// output column), and the reduced rows of a band are added up.
+// With `transposed`, output pixel (i, j) is stored at (j, i) of a picture
+// ys.size() wide: a quarter-turned fit needs no separate turning pass.
 template <typename T, unsigned C>
 void average(const std::vector<T>& src, std::uint32_t w, const std::vector<Span>& xs,
-             const std::vector<Span>& ys, std::vector<T>& dst) {
+             const std::vector<Span>& ys, std::vector<T>& dst, bool transposed) {
+    // 8-bit sums fit 32 bits for any window a picture within the decode limit has.
+    using Sum = std::conditional_t<sizeof(T) == 1, std::uint32_t, std::uint64_t>;
     constexpr std::uint64_t kMax = sizeof(T) == 1 ? 0xff : 0xffff;
     const std::size_t out_w = xs.size();
-    // Column sums of the current band of rows, then one pass over the windows.
-    std::vector<std::uint64_t> col(std::size_t{w} * C);
+    std::vector<Sum> band(out_w * C);
     for (std::size_t oy = 0; oy < ys.size(); ++oy) {
-        std::fill(col.begin(), col.end(), 0);
+        std::fill(band.begin(), band.end(), Sum{0});
         for (std::uint32_t y = ys[oy].first; y < ys[oy].first + ys[oy].count; ++y) {
             const T* row = src.data() + std::size_t{y} * w * C;
-            for (std::size_t i = 0; i < std::size_t{w} * C; ++i) col[i] += row[i];
+            Sum* acc = band.data();
+            for (std::size_t ox = 0; ox < out_w; ++ox, acc += C) {
+                const T* px = row + std::size_t{xs[ox].first} * C;
+                Sum s[C] = {};
+                for (std::uint32_t k = 0; k < xs[ox].count; ++k, px += C)
+                    for (unsigned c = 0; c < C; ++c) s[c] += px[c];
+                for (unsigned c = 0; c < C; ++c) acc[c] += s[c];
+            }
         }
-        T* out = dst.data() + oy * out_w * C;
+        const std::size_t out_h = ys.size();
         for (std::size_t ox = 0; ox < out_w; ++ox) {
+            T* out = transposed ? dst.data() + (ox * out_h + oy) * C : dst.data() + (oy * out_w + ox) * C;
             const std::uint64_t n = std::uint64_t{xs[ox].count} * ys[oy].count;
+            const double dn = static_cast<double>(n);
             for (unsigned c = 0; c < C; ++c) {
-                std::uint64_t sum = 0;
-                for (std::uint32_t x = xs[ox].first; x < xs[ox].first + xs[ox].count; ++x)
-                    sum += col[std::size_t{x} * C + c];
-                out[ox * C + c] = static_cast<T>(std::min((sum + n / 2) / n, kMax));
+                // (sum + n/2) / n. The quotient of two integers below 2^53 lies at
+                // least 1/(sum) away from the next integer, so the double
+                // division floors exactly, and costs far less than a 64-bit divide.
+                const auto q = static_cast<std::uint64_t>(static_cast<double>(band[ox * C + c] + n / 2) / dn);
+                out[c] = static_cast<T>(std::min(q, kMax));
             }
         }
     }
@@ -64,27 +80,67 @@ std::pair<std::uint32_t, std::uint32_t> fit_size(std::uint32_t w, std::uint32_t 
     return {side(w), side(h)};
 }
 
-Picture area_average(const Picture& in, std::uint32_t new_w, std::uint32_t new_h) {
-    Picture out = make_picture(new_w, new_h, in.format);
-    if (new_w == 0 || new_h == 0 || in.width == 0 || in.height == 0) return out;
-    const auto xs = windows(in.width, new_w);
-    const auto ys = windows(in.height, new_h);
+namespace {
+
+// The mean of the source rectangle xs[i] x ys[j] for each output pixel (i, j),
+// stored at (j, i) when `transposed`.
+Picture average_spans(const Picture& in, const std::vector<Span>& xs, const std::vector<Span>& ys,
+                      bool transposed = false) {
+    const auto nx = static_cast<std::uint32_t>(xs.size()), ny = static_cast<std::uint32_t>(ys.size());
+    Picture out = transposed ? make_picture(ny, nx, in.format) : make_picture(nx, ny, in.format);
     switch (in.format) {
-        case PixelFormat::Gray8: average<std::uint8_t, 1>(in.px8, in.width, xs, ys, out.px8); break;
-        case PixelFormat::GrayAlpha8: average<std::uint8_t, 2>(in.px8, in.width, xs, ys, out.px8); break;
-        case PixelFormat::Rgb8: average<std::uint8_t, 3>(in.px8, in.width, xs, ys, out.px8); break;
-        case PixelFormat::Rgba8: average<std::uint8_t, 4>(in.px8, in.width, xs, ys, out.px8); break;
-        case PixelFormat::Gray16: average<std::uint16_t, 1>(in.px16, in.width, xs, ys, out.px16); break;
-        case PixelFormat::GrayAlpha16: average<std::uint16_t, 2>(in.px16, in.width, xs, ys, out.px16); break;
-        case PixelFormat::Rgb16: average<std::uint16_t, 3>(in.px16, in.width, xs, ys, out.px16); break;
-        case PixelFormat::Rgba16: average<std::uint16_t, 4>(in.px16, in.width, xs, ys, out.px16); break;
+        case PixelFormat::Gray8: average<std::uint8_t, 1>(in.px8, in.width, xs, ys, out.px8, transposed); break;
+        case PixelFormat::GrayAlpha8: average<std::uint8_t, 2>(in.px8, in.width, xs, ys, out.px8, transposed); break;
+        case PixelFormat::Rgb8: average<std::uint8_t, 3>(in.px8, in.width, xs, ys, out.px8, transposed); break;
+        case PixelFormat::Rgba8: average<std::uint8_t, 4>(in.px8, in.width, xs, ys, out.px8, transposed); break;
+        case PixelFormat::Gray16: average<std::uint16_t, 1>(in.px16, in.width, xs, ys, out.px16, transposed); break;
+        case PixelFormat::GrayAlpha16: average<std::uint16_t, 2>(in.px16, in.width, xs, ys, out.px16, transposed); break;
+        case PixelFormat::Rgb16: average<std::uint16_t, 3>(in.px16, in.width, xs, ys, out.px16, transposed); break;
+        case PixelFormat::Rgba16: average<std::uint16_t, 4>(in.px16, in.width, xs, ys, out.px16, transposed); break;
     }
     return out;
+}
+
+// Spans along a source axis of length n, read from the far end when mirrored.
+std::vector<Span> mirrored(std::vector<Span> spans, std::uint32_t n, bool mirror) {
+    if (mirror)
+        for (auto& s : spans) s.first = n - (s.first + s.count);
+    return spans;
+}
+
+}  // namespace
+
+Picture area_average(const Picture& in, std::uint32_t new_w, std::uint32_t new_h) {
+    if (new_w == 0 || new_h == 0 || in.width == 0 || in.height == 0) return make_picture(new_w, new_h, in.format);
+    return average_spans(in, windows(in.width, new_w), windows(in.height, new_h));
 }
 
 Picture fit_thumbnail(const Picture& in) {
     const auto [w, h] = fit_size(in.width, in.height);
     return area_average(in, w, h);
+}
+
+Picture fit_thumbnail_oriented(const Picture& in, std::uint16_t orientation) {
+    if (orientation < 2 || orientation > 8) return fit_thumbnail(in);
+    // Where the upright picture's axes come from: a quarter turn (5 to 8) takes
+    // upright columns from source rows; some values read an axis backwards.
+    struct Rule { bool swap, mirror_sx, mirror_sy; };
+    static constexpr Rule kRules[9] = {
+        {}, {}, {false, true, false}, {false, true, true}, {false, false, true},
+        {true, false, false}, {true, false, true}, {true, true, true}, {true, true, false},
+    };
+    const Rule r = kRules[orientation];
+    const std::uint32_t up_w = r.swap ? in.height : in.width;
+    const std::uint32_t up_h = r.swap ? in.width : in.height;
+    const auto [new_w, new_h] = fit_size(up_w, up_h);
+    // Windows in upright coordinates, exactly as fitting the turned picture would take them.
+    const auto xs = windows(up_w, new_w);
+    const auto ys = windows(up_h, new_h);
+    if (!r.swap)
+        return average_spans(in, mirrored(xs, in.width, r.mirror_sx), mirrored(ys, in.height, r.mirror_sy));
+    // Source columns follow upright rows and the other way round: the averages
+    // are stored transposed.
+    return average_spans(in, mirrored(ys, in.width, r.mirror_sx), mirrored(xs, in.height, r.mirror_sy), true);
 }
 
 }  // namespace mf

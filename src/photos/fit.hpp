@@ -20,4 +20,9 @@ Picture area_average(const Picture& in, std::uint32_t new_w, std::uint32_t new_h
 // For a picture wider than 480: the picture fitted within 480 x 960.
 Picture fit_thumbnail(const Picture& in);
 
+// The same pixels as fit_thumbnail(apply_exif_orientation(in, orientation)),
+// for an upright width over 480, without turning the large picture first:
+// the windows are taken in upright coordinates and read from the source.
+Picture fit_thumbnail_oriented(const Picture& in, std::uint16_t orientation);
+
 }  // namespace mf

@@ -76,7 +76,12 @@ std::optional<FileTime> modification_time(const struct stat& st) {
     return FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::uint32_t>(ns)};
 }
 
-std::expected<Picture, std::string> decode_jpeg_road(const std::string& path) {
+struct Decoded {
+    Picture picture;
+    std::uint16_t orientation = 1;  // still to be applied
+};
+
+std::expected<Decoded, std::string> decode_jpeg_road(const std::string& path) {
     Fd fd(open_retry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return std::unexpected(os_error_text(errno));
     auto scaled = decode_jpeg_scaled(fd.get());
@@ -90,8 +95,16 @@ std::expected<Picture, std::string> decode_jpeg_road(const std::string& path) {
     } else {
         picture = std::move(scaled->picture);
     }
-    return apply_exif_orientation(std::move(picture), read_exif_orientation(path));
+    return Decoded{std::move(picture), read_exif_orientation(path)};
 }
+
+std::expected<Decoded, std::string> decode_png_road(const std::string& path) {
+    auto picture = decode_image_file(path);
+    if (!picture) return std::unexpected(picture.error());
+    return Decoded{std::move(*picture), 1};
+}
+
+bool swaps_sides(std::uint16_t orientation) { return orientation >= 5 && orientation <= 8; }
 
 std::expected<void, std::string> write_all(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
@@ -148,11 +161,19 @@ std::expected<std::string, std::string> make_thumbnail(std::string path, std::st
     if (auto made = make_dirs(thumb_folder); !made) return std::unexpected(made.error());
 
     const auto ext = path_extension(path);
-    auto decoded = ext && is_png_extension(*ext) ? decode_image_file(path) : decode_jpeg_road(path);
+    auto decoded = ext && is_png_extension(*ext) ? decode_png_road(path) : decode_jpeg_road(path);
     if (!decoded) return std::unexpected(decoded.error());
-    Picture picture = std::move(*decoded);
+    Picture picture = std::move(decoded->picture);
+    const std::uint16_t orientation = decoded->orientation;
 
-    if (picture.width > kThumbMaxWidth) picture = fit_thumbnail(picture);
+    // Turn upright, then fit when wider than 480. Both at once when fitting:
+    // the same pixels, without turning the large picture.
+    const std::uint32_t upright_width = swaps_sides(orientation) ? picture.height : picture.width;
+    if (upright_width > kThumbMaxWidth) {
+        picture = fit_thumbnail_oriented(picture, orientation);
+    } else {
+        picture = apply_exif_orientation(std::move(picture), orientation);
+    }
     picture = to_rgb8(std::move(picture));
 
     auto encoded = encode_thumbnail_jpeg(picture);

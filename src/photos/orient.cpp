@@ -17,17 +17,25 @@ const std::vector<T>& samples(const Picture& p) {
 }
 
 // Output pixel (x, y) of an out_w x out_h picture takes input pixel src(x, y).
+// Walks the output in square tiles so that a quarter turn reads and writes
+// cache lines it has just touched, not one line per pixel.
 template <typename T, unsigned C, typename Map>
 void remap(const Picture& in, Picture& out, Map src) {
+    constexpr std::uint32_t kTile = 32;
     const T* s = samples<T>(in).data();
     T* d = samples<T>(out).data();
     const std::size_t in_w = in.width;
-    for (std::uint32_t y = 0; y < out.height; ++y) {
-        T* row = d + std::size_t{y} * out.width * C;
-        for (std::uint32_t x = 0; x < out.width; ++x) {
-            const auto [sx, sy] = src(x, y);
-            const T* px = s + (std::size_t{sy} * in_w + sx) * C;
-            for (unsigned c = 0; c < C; ++c) row[std::size_t{x} * C + c] = px[c];
+    for (std::uint32_t ty = 0; ty < out.height; ty += kTile) {
+        const std::uint32_t y_end = std::min(out.height, ty + kTile);
+        for (std::uint32_t tx = 0; tx < out.width; tx += kTile) {
+            const std::uint32_t x_end = std::min(out.width, tx + kTile);
+            for (std::uint32_t y = ty; y < y_end; ++y) {
+                T* row = d + std::size_t{y} * out.width * C;
+                for (std::uint32_t x = tx; x < x_end; ++x) {
+                    const auto [sx, sy] = src(x, y);
+                    std::memcpy(row + std::size_t{x} * C, s + (std::size_t{sy} * in_w + sx) * C, sizeof(T) * C);
+                }
+            }
         }
     }
 }
