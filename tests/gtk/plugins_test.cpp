@@ -1,0 +1,161 @@
+// The framework and plugin functions the pages call: the permission check in
+// front of them, their argument errors, the opener's scope and the window
+// functions on a real window. Needs an X display (the test command runs the
+// native tests under Xvfb).
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "framework/gtk/plugins.hpp"
+
+namespace {
+
+using mf::fw::Answer;
+using mf::fw::Resolver;
+using mf::fw::gtk::FrameworkCall;
+using mf::fw::gtk::FrameworkCommands;
+
+class PluginsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
+        mf::fw::gtk::register_opener_plugin(commands);
+        mf::fw::gtk::register_dialog_plugin(commands);
+        mf::fw::gtk::register_core_plugins(commands);
+    }
+
+    void TearDown() override {
+        if (window != nullptr) gtk_widget_destroy(GTK_WIDGET(window));
+    }
+
+    // Calls `command` from a page of window `label`; the answer it gave at once.
+    std::optional<Answer> call(const std::string& command, nlohmann::json args, const std::string& label = "main") {
+        const auto* handler = commands.find(command);
+        EXPECT_NE(handler, nullptr) << command;
+        if (handler == nullptr) return std::nullopt;
+        auto answer = std::make_shared<std::optional<Answer>>();
+        FrameworkCall c;
+        c.command = command;
+        c.label = label;
+        c.window = window;
+        c.own_origin = true;
+        c.args = std::move(args);
+        c.resolve = Resolver([answer](Answer a) { *answer = std::move(a); });
+        (*handler)(c);
+        return *answer;
+    }
+
+    std::string error_of(const std::string& command, nlohmann::json args) {
+        auto a = call(command, std::move(args));
+        if (!a) return "<no answer>";
+        return a->has_value() ? "<ok " + a->value() + ">" : a->error();
+    }
+
+    GtkWindow* make_window() {
+        window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        gtk_window_set_default_size(window, 320, 200);
+        gtk_widget_show_all(GTK_WIDGET(window));
+        return window;
+    }
+
+    FrameworkCommands commands;
+    GtkWindow* window = nullptr;
+};
+
+TEST_F(PluginsTest, EveryFunctionThePagesUseHasAHandler) {
+    for (const char* name :
+         {"plugin:window|is_maximized", "plugin:window|toggle_maximize", "plugin:window|internal_toggle_maximize",
+          "plugin:window|start_dragging", "plugin:window|is_fullscreen", "plugin:window|set_fullscreen",
+          "plugin:app|version", "plugin:dialog|open", "plugin:dialog|save", "plugin:dialog|message",
+          "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir"})
+        EXPECT_NE(commands.find(name), nullptr) << name;
+    // Not granted, so not served either.
+    EXPECT_EQ(commands.find("plugin:window|set_title"), nullptr);
+    EXPECT_EQ(commands.find("plugin:opener|open_path"), nullptr);
+}
+
+TEST_F(PluginsTest, RegistrationInstallsTheCompiledInPermissions) {
+    EXPECT_TRUE(commands.check("plugin:window|set_fullscreen", "tv", true));
+    EXPECT_TRUE(commands.check("plugin:event|emit_to", "main", true));
+    EXPECT_EQ(commands.check("plugin:window|close", "tv", true).error(),
+              "plugin:window|close not allowed. Permissions associated with this command: core:window:allow-close");
+    EXPECT_FALSE(commands.check("plugin:event|listen", "settings", true));
+    EXPECT_FALSE(commands.check("plugin:event|listen", "main", false));
+}
+
+TEST_F(PluginsTest, OpenerRefusesAddressesOutsideItsScopeBeforeOpeningAnything) {
+    EXPECT_EQ(error_of("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}),
+              "Not allowed to open url file:///etc/passwd");
+    EXPECT_EQ(error_of("plugin:opener|open_url", {{"url", "javascript:alert(1)"}}),
+              "Not allowed to open url javascript:alert(1)");
+    EXPECT_EQ(error_of("plugin:opener|open_url", nlohmann::json::object()),
+              "invalid args `url` for command `open_url`: command open_url missing required key url");
+    EXPECT_EQ(error_of("plugin:opener|open_url", {{"url", 5}}),
+              "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a string");
+    // The same scope guards links that ask for a new window.
+    ASSERT_TRUE(commands.link_opener());
+    EXPECT_EQ(commands.link_opener()("file:///home").error(), "Not allowed to open url file:///home");
+}
+
+TEST_F(PluginsTest, RevealNamesWhatIsWrongWithThePath) {
+    EXPECT_EQ(error_of("plugin:opener|reveal_item_in_dir", {{"path", "/nonexistent-morrowfell/x.jpg"}}),
+              "No such file or directory (os error 2)");
+    EXPECT_EQ(error_of("plugin:opener|reveal_item_in_dir", {{"path", "photos/x.jpg"}}),
+              "not an absolute path: photos/x.jpg");
+    EXPECT_EQ(error_of("plugin:opener|reveal_item_in_dir", {{"paths", nlohmann::json::array()}}),
+              "invalid args `paths` for command `reveal_item_in_dir`: expected a non-empty list of paths");
+    EXPECT_EQ(error_of("plugin:opener|reveal_item_in_dir", nlohmann::json::object()),
+              "invalid args `path` for command `reveal_item_in_dir`: command reveal_item_in_dir missing required key "
+              "path");
+}
+
+TEST_F(PluginsTest, DialogArgumentErrorsComeBeforeAnyDialog) {
+    struct Case {
+        const char* command;
+        nlohmann::json args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"plugin:dialog|open", {{"options", "folder"}},
+         "invalid args `options` for command `open`: invalid type: string \"folder\", expected a map"},
+        {"plugin:dialog|open", {{"options", {{"directory", "yes"}}}},
+         "invalid args `directory` for command `open`: invalid type: string \"yes\", expected a boolean"},
+        {"plugin:dialog|save", {{"options", {{"defaultPath", 3}}}},
+         "invalid args `defaultPath` for command `save`: invalid type: integer `3`, expected a string"},
+        {"plugin:dialog|save", {{"options", {{"filters", {{{"name", "CSV"}, {"extensions", "csv"}}}}}}},
+         "invalid args `options` for command `save`: invalid type: map, expected a list of {name, extensions} "
+         "filters"},
+        {"plugin:dialog|message", nlohmann::json::object(),
+         "invalid args `message` for command `message`: command message missing required key message"},
+        {"plugin:dialog|message", {{"message", "hello"}, {"kind", "fatal"}},
+         "invalid args `kind` for command `message`: invalid value: string \"fatal\", expected info, warning or "
+         "error"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_of(c.command, c.args), c.error) << c.command << " " << c.args.dump();
+}
+
+TEST_F(PluginsTest, WindowFunctionsActOnTheCallingWindowOnly) {
+    EXPECT_EQ(error_of("plugin:window|is_maximized", nlohmann::json::object()), "window main not found");
+    make_window();
+    EXPECT_EQ(call("plugin:window|is_maximized", {{"label", "main"}}), Answer("false"));
+    EXPECT_EQ(call("plugin:window|is_fullscreen", nlohmann::json::object()), Answer("false"));
+    EXPECT_EQ(call("plugin:window|internal_toggle_maximize", {{"label", "main"}}), Answer("null"));
+    EXPECT_EQ(call("plugin:window|start_dragging", {{"label", "main"}}), Answer("null"));
+    EXPECT_EQ(error_of("plugin:window|toggle_maximize", {{"label", "tv"}}), "window tv is not the calling window main");
+    EXPECT_EQ(error_of("plugin:window|set_fullscreen", {{"label", "main"}}),
+              "invalid args `value` for command `set_fullscreen`: command set_fullscreen missing required key value");
+    EXPECT_EQ(error_of("plugin:window|set_fullscreen", {{"value", "yes"}}),
+              "invalid args `value` for command `set_fullscreen`: invalid type: string \"yes\", expected a boolean");
+}
+
+TEST_F(PluginsTest, AppVersionIsTheConfiguredOne) {
+    EXPECT_EQ(call("plugin:app|version", nlohmann::json::object()), Answer("\"0.1.0\""));
+    EXPECT_EQ(call("plugin:app|name", nlohmann::json::object()), Answer("\"Morrowfell\""));
+}
+
+}  // namespace
