@@ -178,6 +178,18 @@ std::expected<void, std::string> GtkApp::set_fullscreen(std::string_view label, 
     return {};
 }
 
+// On the display itself, not wherever the compositor likes: Wayland ignores
+// the position the window was built with.
+std::expected<void, std::string> GtkApp::set_fullscreen_on(std::string_view label, std::size_t monitor) {
+    auto* w = find(label);
+    if (!w) return std::unexpected("window not found: " + std::string(label));
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w->window));
+    if (monitor >= static_cast<std::size_t>(gdk_display_get_n_monitors(display)))
+        return std::unexpected("monitor " + std::to_string(monitor) + " not found");
+    gtk_window_fullscreen_on_monitor(w->window, gdk_display_get_default_screen(display), static_cast<int>(monitor));
+    return {};
+}
+
 std::expected<void, std::string> GtkApp::build_window(const WindowSpec& spec) {
     return build(spec, std::nullopt);
 }

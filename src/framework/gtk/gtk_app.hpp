@@ -68,6 +68,7 @@ public:
     void destroy_window(std::string_view label) override;
     std::expected<void, std::string> build_window(const WindowSpec& spec) override;
     std::expected<void, std::string> set_fullscreen(std::string_view label, bool on) override;
+    std::expected<void, std::string> set_fullscreen_on(std::string_view label, std::size_t monitor) override;
     std::expected<std::vector<Monitor>, std::string> monitors() override;
     std::expected<std::optional<Monitor>, std::string> primary_monitor() override;
 
