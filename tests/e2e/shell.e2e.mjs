@@ -127,7 +127,8 @@ export const tests = [
           const m = window.__MORROWFELL__;
           const orig = m.dispatchEvent;
           m.dispatchEvent = (name, payload) => { window.__got.push([name, payload]); if (orig) orig.call(m, name, payload); };`);
-        assert.equal(typeof (await app.invoke('plugin:event|listen', { event: 'e2e-ping', handler: 1 })).ok, 'number');
+        assert.deepEqual(await app.invoke('plugin:event|listen', { event: 'e2e-ping', handler: 1 }), { ok: null });
+        assert.ok((await app.invoke('plugin:event|listen', {})).err?.includes('missing required key event'));
         assert.deepEqual(await app.invoke('plugin:event|emit', { event: 'e2e-ping', payload: { a: 'é"\n' } }), { ok: null });
         assert.deepEqual(await app.invoke('plugin:event|emit_to', { target: 'tv', event: 'e2e-tv', payload: 1 }), { ok: null });
         assert.deepEqual(await app.invoke('plugin:event|emit_to', { target: { kind: 'WebviewWindow', label: 'main' }, event: 'e2e-main', payload: [2] }), { ok: null });

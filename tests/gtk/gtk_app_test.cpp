@@ -56,6 +56,15 @@ protected:
         return std::make_unique<GtkApp>(std::move(options));
     }
 
+    // The close and destroy events only (focus, moves and resizes come as the
+    // X server pleases).
+    std::vector<std::pair<std::string, WindowEvent>> lifecycle() const {
+        std::vector<std::pair<std::string, WindowEvent>> out;
+        for (const auto& e : events)
+            if (e.second == WindowEvent::CloseRequested || e.second == WindowEvent::Destroyed) out.push_back(e);
+        return out;
+    }
+
     std::vector<std::pair<std::string, WindowEvent>> events;
 };
 
@@ -81,11 +90,11 @@ TEST_F(GtkAppTest, CloseRequestIsQueuedThenReported) {
     ASSERT_TRUE(app->build_window(spec("w1")));
     ASSERT_TRUE(app->request_close("w1"));
     EXPECT_TRUE(app->has_window("w1")) << "closed inside the call";
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(lifecycle().empty());
     ASSERT_TRUE(pump_until([&] { return !app->has_window("w1"); }));
     std::vector<std::pair<std::string, WindowEvent>> want{{"w1", WindowEvent::CloseRequested},
                                                          {"w1", WindowEvent::Destroyed}};
-    EXPECT_EQ(events, want);
+    EXPECT_EQ(lifecycle(), want);
 }
 
 TEST_F(GtkAppTest, DestroyIsImmediateAndReported) {
@@ -96,9 +105,28 @@ TEST_F(GtkAppTest, DestroyIsImmediateAndReported) {
     EXPECT_FALSE(app->has_window("w1"));
     EXPECT_TRUE(app->has_window("w2"));
     std::vector<std::pair<std::string, WindowEvent>> want{{"w1", WindowEvent::Destroyed}};
-    EXPECT_EQ(events, want);
+    EXPECT_EQ(lifecycle(), want);
     app->destroy_window("w1");  // already gone: nothing happens
-    EXPECT_EQ(events, want);
+    EXPECT_EQ(lifecycle(), want);
+}
+
+TEST_F(GtkAppTest, ResizeIsReported) {
+    auto app = make_app();
+    ASSERT_TRUE(app->build_window(spec("w1")));
+    auto resized = [&] {
+        for (const auto& e : events)
+            if (e.first == "w1" && e.second == WindowEvent::Resized) return true;
+        return false;
+    };
+    pump_until([] { return false; }, 100ms);
+    events.clear();
+    // Via the toolkit, as a user's drag would.
+    GtkWidget* top = nullptr;
+    for (GList* l = gtk_window_list_toplevels(); l; l = g_list_delete_link(l, l))
+        if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), "test") == 0) top = GTK_WIDGET(l->data);
+    ASSERT_NE(top, nullptr);
+    gtk_window_resize(GTK_WINDOW(top), 500, 300);
+    EXPECT_TRUE(pump_until(resized));
 }
 
 // The application's rule on the real toolkit: destroying main closes tv

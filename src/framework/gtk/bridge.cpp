@@ -198,10 +198,12 @@ void GtkApp::route(Window& from, std::string command, nlohmann::json args, Resol
 
 void GtkApp::register_event_commands() {
     auto& cmds = options_.commands;
-    cmds.add("plugin:event|listen", [this](FrameworkCall& call) {
+    // The page keeps its listeners itself; the native side only checks the
+    // call (permission, event name).
+    cmds.add("plugin:event|listen", [](FrameworkCall& call) {
         auto name = event_arg(call, "listen");
         if (!name) return call.resolve(std::unexpected(name.error()));
-        call.resolve(std::to_string(next_listener_id_++));
+        call.resolve(std::string("null"));
     });
     cmds.add("plugin:event|unlisten", [](FrameworkCall& call) {
         auto name = event_arg(call, "unlisten");

@@ -152,6 +152,12 @@ GtkApp::Window* GtkApp::find(WebKitWebView* view) {
     return nullptr;
 }
 
+GtkApp::Window* GtkApp::find(GtkWidget* widget) {
+    for (auto& w : windows_)
+        if (GTK_WIDGET(w->window) == widget) return w.get();
+    return nullptr;
+}
+
 bool GtkApp::has_window(std::string_view label) { return find(label) != nullptr; }
 
 std::expected<void, std::string> GtkApp::request_close(std::string_view label) {
@@ -196,6 +202,37 @@ std::expected<void, std::string> GtkApp::build_window(const WindowSpec& spec) {
 
 void GtkApp::notify(std::string_view label, WindowEvent event) {
     if (options_.window_listener) options_.window_listener(*this, label, event);
+}
+
+gboolean GtkApp::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    Window* w = app->find(widget);
+    if (!w) return FALSE;
+    GdkRectangle now{event->x, event->y, event->width, event->height};
+    const bool moved = now.x != w->last.x || now.y != w->last.y;
+    const bool resized = now.width != w->last.width || now.height != w->last.height;
+    w->last = now;
+    std::string label = w->label;  // the listener may close windows
+    try {
+        if (resized) app->notify(label, WindowEvent::Resized);
+        if (moved) app->notify(label, WindowEvent::Moved);
+    } catch (const std::exception& e) {
+        fatal(std::string("internal error in a window event: ") + e.what());
+    }
+    return FALSE;
+}
+
+gboolean GtkApp::on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    if (Window* w = app->find(widget)) {
+        std::string label = w->label;
+        try {
+            app->notify(label, event->in ? WindowEvent::Focused : WindowEvent::Unfocused);
+        } catch (const std::exception& e) {
+            fatal(std::string("internal error in a window event: ") + e.what());
+        }
+    }
+    return FALSE;
 }
 
 gboolean GtkApp::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
@@ -361,6 +398,9 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
     g_signal_connect(view, "close", G_CALLBACK(on_close), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), this);
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 
     for (const auto& hook : options_.commands.web_view_hooks()) hook(raw->label, window, view);

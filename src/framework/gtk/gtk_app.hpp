@@ -49,6 +49,7 @@ public:
         std::string label;
         GtkWindow* window = nullptr;  // owned by GTK (toplevel), destroyed with the window
         WebKitWebView* view = nullptr;
+        GdkRectangle last{};  // last reported position and size
     };
 
     // Must be called on the main thread after gtk_init.
@@ -97,6 +98,9 @@ public:
 private:
     static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget* widget, gpointer self);
+    static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+    static gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+    Window* find(GtkWidget* widget);
 
     void register_event_commands();
     void register_schemes();
@@ -110,7 +114,6 @@ private:
     AllowList allow_list_;
     bool loop_running_ = false;
     int exit_code_ = 0;
-    std::uint64_t next_listener_id_ = 1;
     BlockingPool pool_;  // last: destroyed first
 };
 
