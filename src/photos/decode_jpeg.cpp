@@ -241,7 +241,7 @@ unsigned jpeg_scale_eighths(std::uint32_t width, std::uint32_t height) {
     return 8;
 }
 
-std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd) {
+std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<std::uint8_t> storage) {
     DecoderPtr d = new_decoder(fd);
     const int header = step_read_header(d.get());
     if (header == 0) return std::unexpected(error_text(*d));
@@ -260,6 +260,7 @@ std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd) {
     if (c.output_components != static_cast<int>(channels)) return std::unexpected(kJpegUnreadable);
 
     ScaledJpeg out;
+    out.picture.px8 = std::move(storage);
     out.picture.width = c.output_width;
     out.picture.height = c.output_height;
     out.picture.format = grey ? PixelFormat::Gray8 : PixelFormat::Rgb8;

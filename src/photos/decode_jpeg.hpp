@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "photos/picture.hpp"
 
@@ -28,7 +29,8 @@ struct ScaledJpeg {
 // Reads the JPEG from `fd` (from its current position) through an 8 KiB buffer.
 // Errors: the decoder's text; "JPEG sans en-tête" for a datastream without a
 // frame; "JPEG illisible" when the image data ends before the picture does.
-std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd);
+// `storage` is a buffer to decode into (its capacity is reused).
+std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<std::uint8_t> storage = {});
 
 // Full-size decode: grey, RGB, or CMYK/YCCK converted to RGB (Adobe's inverted
 // CMYK included).

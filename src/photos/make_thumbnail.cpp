@@ -26,6 +26,11 @@ namespace {
 
 constexpr char kNulInPath[] = "file name contained an unexpected NUL byte";
 constexpr std::size_t kWriteBuffer = 8192;
+// A worker keeps its last decode buffer up to this size for the next photo:
+// fresh pages for every photo cost more than the rest of the pixel work.
+constexpr std::size_t kKeptDecodeBuffer = 16u << 20;
+
+thread_local std::vector<std::uint8_t> kept_decode_buffer;
 
 // A file descriptor closed on scope exit.
 class Fd {
@@ -84,7 +89,7 @@ struct Decoded {
 std::expected<Decoded, std::string> decode_jpeg_road(const std::string& path) {
     Fd fd(open_retry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return std::unexpected(os_error_text(errno));
-    auto scaled = decode_jpeg_scaled(fd.get());
+    auto scaled = decode_jpeg_scaled(fd.get(), std::move(kept_decode_buffer));
     if (!scaled) return std::unexpected(scaled.error());
     Picture picture;
     if (scaled->needs_full_decode) {
@@ -170,7 +175,9 @@ std::expected<std::string, std::string> make_thumbnail(std::string path, std::st
     // the same pixels, without turning the large picture.
     const std::uint32_t upright_width = swaps_sides(orientation) ? picture.height : picture.width;
     if (upright_width > kThumbMaxWidth) {
-        picture = fit_thumbnail_oriented(picture, orientation);
+        Picture fitted = fit_thumbnail_oriented(picture, orientation);
+        if (picture.px8.capacity() <= kKeptDecodeBuffer) kept_decode_buffer = std::move(picture.px8);
+        picture = std::move(fitted);
     } else {
         picture = apply_exif_orientation(std::move(picture), orientation);
     }
