@@ -50,6 +50,54 @@ async function loads(app, url) {
   );
 }
 
+// A home whose desktop sends web, mail and telephone addresses to a recorder
+// script instead of a browser. Returns { home, opened() }.
+function homeWithRecordingOpener(ctx) {
+  const home = fs.mkdtempSync(path.join(ctx.tmp, 'home-opener-'));
+  const log = path.join(home, 'opened.txt');
+  const script = path.join(home, 'record-open.sh');
+  fs.writeFileSync(script, `#!/bin/sh\necho "$1" >> '${log}'\n`, { mode: 0o755 });
+  const apps = path.join(home, 'data', 'applications');
+  fs.mkdirSync(apps, { recursive: true });
+  fs.mkdirSync(path.join(home, 'config'), { recursive: true });
+  const schemes = ['http', 'https', 'mailto', 'tel', 'ftp'].map((s) => `x-scheme-handler/${s}`);
+  fs.writeFileSync(
+    path.join(apps, 'mf-e2e-open.desktop'),
+    `[Desktop Entry]\nType=Application\nName=e2e opener\nExec=${script} %u\nMimeType=${schemes.join(';')};\n`,
+  );
+  const defaults = `[Default Applications]\n${schemes.map((s) => `${s}=mf-e2e-open.desktop`).join('\n')}\n`;
+  fs.writeFileSync(path.join(home, 'config', 'mimeapps.list'), defaults);
+  fs.writeFileSync(path.join(apps, 'mimeapps.list'), defaults);
+  return {
+    home,
+    opened: () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean) : []),
+  };
+}
+
+async function clickLink(app, href, target, modifiers = '') {
+  await app.session.execute(
+    `const a = document.createElement('a');
+     a.id = 'e2e-link'; a.href = arguments[0]; if (arguments[1]) a.target = arguments[1];
+     a.textContent = 'link';
+     a.style.cssText = 'position:fixed;left:10px;top:10px;z-index:99999;padding:20px;background:#fff;color:#000';
+     document.getElementById('e2e-link')?.remove();
+     document.body.appendChild(a);`,
+    [href, target],
+  );
+  const el = await app.session.findElement('#e2e-link');
+  if (!modifiers) return app.session.click(el);
+  // Ctrl + click through the actions API.
+  await app.session.cmd('POST', '/actions', {
+    actions: [
+      { type: 'key', id: 'kb', actions: [{ type: 'keyDown', value: modifiers }, { type: 'pause', duration: 0 },
+        { type: 'pause', duration: 0 }, { type: 'keyUp', value: modifiers }] },
+      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', origin: 'viewport', x: 25, y: 25 },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] },
+    ],
+  });
+}
+
 async function pageReady(app) {
   await app.session.waitFor(
     () => app.session.execute('return document.readyState === "complete" && document.getElementById("root")?.childElementCount > 0'),
@@ -174,6 +222,33 @@ export const tests = [
         assert.equal(await app.session.execute('return window.__marker'), 42, 'the page was reloaded');
         assert.equal((await app.session.windowHandles()).length, 1);
       });
+    },
+  },
+  {
+    name: 'links that ask for a new window open outside, web, mail and telephone only',
+    async run(ctx) {
+      const desk = homeWithRecordingOpener(ctx);
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        await clickLink(app, 'https://example.invalid/a', '_blank');
+        await app.session.waitFor(() => desk.opened().length >= 1, { what: 'the link to open outside' });
+        await clickLink(app, 'mailto:someone@example.invalid', '_blank');
+        await clickLink(app, 'ftp://example.invalid/refused', '_blank');
+        await clickLink(app, 'https://example.invalid/same-window', '');
+        await clickLink(app, 'tel:+352123', '_blank');
+        await clickLink(app, 'https://example.invalid/ctrl', '', '\uE009');
+        await app.session.waitFor(() => desk.opened().length >= 4, { what: 'the other links to open' });
+        await new Promise((r) => setTimeout(r, 500));
+        assert.deepEqual(desk.opened().sort(), [
+          'https://example.invalid/a',
+          'https://example.invalid/ctrl',
+          'mailto:someone@example.invalid',
+          'tel:+352123',
+        ]);
+        // The window itself never left the app, and no window was added.
+        assert.equal(await app.session.url(), 'app://localhost/index.html');
+        assert.equal((await app.session.windowHandles()).length, 1);
+      }, { home: desk.home });
     },
   },
   {

@@ -431,7 +431,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                                  WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
                              (mods & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
     if (new_window) {
-        if (!own && webkit_navigation_action_is_user_gesture(action)) open_external(*app, uri);
+        if (!own && webkit_navigation_action_is_user_gesture(action)) {
+            try {
+                open_external(*app, uri);
+            } catch (const std::exception& e) {
+                fatal(std::string("internal error opening a link: ") + e.what());
+            }
+        }
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }

@@ -161,7 +161,7 @@ export async function launchApp(ctx, { home } = {}) {
     `#!/bin/sh
 date +%s%N > ${q(path.join(dir, 'start-ns'))}
 export MESA_SHADER_CACHE_DISABLE=true
-export XDG_DATA_HOME=${q(path.join(xdg, 'data'))} XDG_CACHE_HOME=${q(path.join(xdg, 'cache'))}
+export XDG_DATA_HOME=${q(path.join(xdg, 'data'))} XDG_CACHE_HOME=${q(path.join(xdg, 'cache'))} XDG_CONFIG_HOME=${q(path.join(xdg, 'config'))}
 ${q(ctx.binary)} "$@" 2> ${q(path.join(dir, 'stderr'))} &
 child=$!
 echo $child > ${q(path.join(dir, 'pid'))}
