@@ -1,0 +1,295 @@
+// The TV window: opening, replacing and closing it, the displays, and what a
+// page may call of the framework from either window.
+
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { startDriver } from './lib/env.mjs';
+import { assert, withApp } from './lib/assert.mjs';
+
+const TV_TITLE = 'Morrowfell \u2014 TV';
+
+async function pageReady(session) {
+  await session.waitFor(
+    () => session.execute('return document.readyState === "complete" && document.getElementById("root")?.childElementCount > 0'),
+    { what: 'the page to render' },
+  );
+}
+
+const switchTo = (session, handle) => session.cmd('POST', '/window', { handle });
+
+// The top-level X windows titled like the TV window: { id, width, height }.
+function tvWindowsOnScreen(display) {
+  const tree = execFileSync('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+  const out = [];
+  for (const line of tree.split('\n')) {
+    const m = line.match(/^\s*(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)[+-]/);
+    if (m && m[2] === TV_TITLE) out.push({ id: m[1], width: Number(m[3]), height: Number(m[4]) });
+  }
+  return out;
+}
+
+// Waits for a window handle other than `known`, the TV window's page.
+async function waitForNewHandle(session, known) {
+  return session.waitFor(async () => (await session.windowHandles()).find((h) => !known.includes(h)), {
+    what: 'the TV window',
+  });
+}
+
+async function tvPage(session) {
+  await pageReady(session);
+  return session.execute(`return {
+    hash: location.hash,
+    path: location.pathname,
+    label: window.__MORROWFELL__ && window.__MORROWFELL__.label,
+    size: [window.innerWidth, window.innerHeight],
+    first: window.__firstTv === true,
+  }`);
+}
+
+export const tests = [
+  {
+    name: 'open_tv opens one 960 x 540 window "Morrowfell — TV" showing the #/tv page',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        const main = (await s.windowHandles())[0];
+        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
+        const tv = await waitForNewHandle(s, [main]);
+        await switchTo(s, tv);
+        const page = await tvPage(s);
+        assert.equal(page.hash, '#/tv');
+        assert.equal(page.path, '/index.html');
+        assert.equal(page.label, 'tv');
+        assert.deepEqual(page.size, [960, 540]);
+        const onScreen = tvWindowsOnScreen(ctx.display);
+        assert.equal(onScreen.length, 1, JSON.stringify(onScreen));
+        assert.deepEqual([onScreen[0].width, onScreen[0].height], [960, 540]);
+      });
+    },
+  },
+  {
+    name: 'a second open_tv replaces the TV window; close_tv closes it and leaves main',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        const main = (await s.windowHandles())[0];
+        assert.deepEqual(await app.invoke('open_tv', {}), { ok: null });
+        const first = await waitForNewHandle(s, [main]);
+        await switchTo(s, first);
+        await pageReady(s);
+        await s.execute('window.__firstTv = true');
+
+        await switchTo(s, main);
+        assert.deepEqual(await app.invoke('open_tv', { monitor: 7 }), { ok: null });
+        const second = await waitForNewHandle(s, [main, first]);
+        await s.waitFor(async () => (await s.windowHandles()).length === 2, { what: 'the old TV window to go' });
+        assert.deepEqual((await s.windowHandles()).sort(), [main, second].sort());
+        await switchTo(s, second);
+        const page = await tvPage(s);
+        assert.equal(page.first, false, 'the old page is still shown');
+        assert.equal(page.hash, '#/tv');
+        assert.equal(tvWindowsOnScreen(ctx.display).length, 1);
+
+        await switchTo(s, main);
+        assert.deepEqual(await app.invoke('close_tv'), { ok: null });
+        await s.waitFor(async () => (await s.windowHandles()).length === 1, { what: 'close_tv' });
+        await s.waitFor(() => tvWindowsOnScreen(ctx.display).length === 0, { what: 'the TV window to leave the screen' });
+        assert.deepEqual(await app.invoke('close_tv'), { ok: null }, 'close_tv without a TV window');
+        await pageReady(s);  // main is still there and answers
+        assert.deepEqual(await s.windowHandles(), [main]);
+      });
+    },
+  },
+  {
+    name: 'closing the TV window by hand leaves main open',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        const main = (await s.windowHandles())[0];
+        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
+        const tv = await waitForNewHandle(s, [main]);
+        await switchTo(s, tv);
+        await pageReady(s);
+        await s.closeWindow().catch(() => {});
+        await switchTo(s, main);
+        await s.waitFor(async () => (await s.windowHandles()).length === 1, { what: 'the TV window to close' });
+        await new Promise((r) => setTimeout(r, 300));
+        assert.deepEqual(await s.windowHandles(), [main]);
+        assert.equal(fs.existsSync(app.exitFile), false, 'the process ended');
+        assert.deepEqual(await app.invoke('close_tv'), { ok: null });
+      });
+    },
+  },
+  {
+    name: 'list_monitors reports the one screen as primary; open_tv on it or past the end is a plain window',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        const main = (await s.windowHandles())[0];
+        const listed = await app.invoke('list_monitors');
+        assert.ok('ok' in listed, JSON.stringify(listed));
+        assert.equal(listed.ok.length, 1, JSON.stringify(listed.ok));
+        assert.deepEqual(
+          { index: listed.ok[0].index, width: listed.ok[0].width, height: listed.ok[0].height, primary: listed.ok[0].primary },
+          { index: 0, width: 1920, height: 1080, primary: true },
+        );
+        assert.equal(typeof listed.ok[0].name, 'string');
+        for (const monitor of [0, 1]) {
+          assert.deepEqual(await app.invoke('open_tv', { monitor }), { ok: null });
+          const tv = await waitForNewHandle(s, [main]);
+          await switchTo(s, tv);
+          assert.deepEqual((await tvPage(s)).size, [960, 540]);
+          assert.deepEqual(await app.invoke('plugin:window|is_fullscreen', { label: 'tv' }), { ok: false });
+          await switchTo(s, main);
+          assert.deepEqual(await app.invoke('close_tv'), { ok: null });
+          await s.waitFor(async () => (await s.windowHandles()).length === 1, { what: 'close_tv' });
+        }
+        // A bad index is refused before anything happens.
+        const bad = await app.invoke('open_tv', { monitor: -1 });
+        assert.match(bad.err ?? '', /^invalid args `monitor` for command `open_tv`: /);
+        assert.equal(tvWindowsOnScreen(ctx.display).length, 0);
+      });
+    },
+  },
+  {
+    name: 'pages in main and tv get what they are granted and a not-allowed error for the rest',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        const main = (await s.windowHandles())[0];
+        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
+        const tv = await waitForNewHandle(s, [main]);
+        for (const [handle, label] of [[main, 'main'], [tv, 'tv']]) {
+          await switchTo(s, handle);
+          await pageReady(s);
+          const refused = await app.invoke('plugin:window|set_title', { label, value: 'hijacked' });
+          assert.equal(
+            refused.err,
+            'plugin:window|set_title not allowed. Permissions associated with this command: core:window:allow-set-title',
+            label,
+          );
+          const close = await app.invoke('plugin:window|close', { label });
+          assert.match(close.err ?? '', /^plugin:window\|close not allowed/, label);
+          const create = await app.invoke('plugin:webview|create_webview_window', { label: 'x', options: {} });
+          assert.match(create.err ?? '', /not allowed/, label);
+
+          assert.deepEqual(await app.invoke('plugin:app|version'), { ok: '0.1.0' }, label);
+          assert.deepEqual(await app.invoke('plugin:window|is_maximized', { label }), { ok: false }, label);
+          assert.deepEqual(await app.invoke('plugin:window|set_fullscreen', { label, value: false }), { ok: null }, label);
+          assert.deepEqual(await app.invoke('plugin:event|listen', { event: 'tv-show' }), { ok: null }, label);
+          assert.deepEqual(await app.invoke('plugin:event|unlisten', { event: 'tv-show' }), { ok: null }, label);
+          assert.deepEqual(
+            await app.invoke('plugin:opener|open_url', { url: 'file:///etc/passwd' }),
+            { err: 'Not allowed to open url file:///etc/passwd' },
+            label,
+          );
+          assert.deepEqual(await app.invoke('list_monitors').then((a) => Array.isArray(a.ok)), true, label);
+        }
+        // Nothing refused had an effect: both windows are there, the title unchanged.
+        assert.equal((await s.windowHandles()).length, 2);
+        assert.equal(tvWindowsOnScreen(ctx.display).length, 1);
+      });
+    },
+  },
+  {
+    name: 'two displays (Weston, Wayland): list_monitors reports both and open_tv fills the chosen one',
+    async run(ctx) {
+      const weston = await startWeston(ctx);
+      let driver;
+      try {
+        driver = await startDriver({
+          ...process.env,
+          DISPLAY: ctx.display,
+          WAYLAND_DISPLAY: weston.socket,
+          XDG_RUNTIME_DIR: weston.runtimeDir,
+          GDK_BACKEND: 'wayland',
+        });
+        await withApp({ ...ctx, driver }, async (app) => {
+          const s = app.session;
+          await pageReady(s);
+          const main = (await s.windowHandles())[0];
+          const listed = await app.invoke('list_monitors');
+          assert.ok('ok' in listed, JSON.stringify(listed));
+          // Wayland names no primary display, so no row is primary.
+          assert.deepEqual(
+            listed.ok.map((m) => [m.index, m.width, m.height, m.primary]),
+            [[0, 3840, 2160, false], [1, 960, 540, false]],
+          );
+          // Each display in turn, so that a full screen landing wherever the
+          // compositor prefers cannot pass for the right one.
+          const fills = [[0, [1920, 1080]], [1, [960, 540]]];
+          let known = [main];
+          for (const [monitor, size] of fills) {
+            await switchTo(s, main);
+            assert.deepEqual(await app.invoke('open_tv', { monitor }), { ok: null });
+            const tv = await waitForNewHandle(s, known);
+            known = [main, tv];
+            await switchTo(s, tv);
+            await pageReady(s);
+            await s.waitFor(
+              async () => JSON.stringify(await s.execute('return [window.innerWidth, window.innerHeight]')) === JSON.stringify(size),
+              { what: `the TV window to fill display ${monitor} (${size.join(' x ')} logical)` },
+            );
+            assert.deepEqual(await app.invoke('plugin:window|is_fullscreen', { label: 'tv' }), { ok: true });
+          }
+          // The TV view's own toggle leaves full screen from the TV window.
+          assert.deepEqual(await app.invoke('plugin:window|set_fullscreen', { label: 'tv', value: false }), { ok: null });
+          await s.waitFor(
+            async () => (await app.invoke('plugin:window|is_fullscreen', { label: 'tv' })).ok === false,
+            { what: 'the TV window to leave full screen' },
+          );
+          await switchTo(s, main);
+          assert.equal((await s.windowHandles()).length, 2, 'one TV window');
+        });
+      } finally {
+        if (driver) await driver.stop();
+        await weston.stop();
+      }
+    },
+  },
+];
+
+// A nested Weston on the test's X server with two outputs side by side: a
+// television of 3840 x 2160 at scale 2 (1920 x 1080 logical), then a
+// 960 x 540 screen at scale 1.
+async function startWeston(ctx) {
+  const runtimeDir = fs.mkdtempSync(path.join(ctx.tmp, 'wl-'));
+  fs.chmodSync(runtimeDir, 0o700);
+  const ini = path.join(runtimeDir, 'weston.ini');
+  fs.writeFileSync(
+    ini,
+    '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n' +
+      '[output]\nname=X1\nmode=1920x1080\nscale=2\n[output]\nname=X2\nmode=960x540\n',
+  );
+  const socket = 'morrowfell-e2e';
+  const log = path.join(runtimeDir, 'weston.log');
+  const child = spawn(
+    'weston',
+    ['-c', ini, '--backend=x11-backend.so', '--output-count=2', '--use-pixman', '-S', socket, `--log=${log}`],
+    { env: { ...process.env, DISPLAY: ctx.display, XDG_RUNTIME_DIR: runtimeDir }, stdio: 'ignore' },
+  );
+  const end = Date.now() + 15000;
+  while (!fs.existsSync(path.join(runtimeDir, socket))) {
+    if (child.exitCode !== null) throw new Error(`weston exited: ${fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : ''}`);
+    if (Date.now() > end) throw new Error('weston did not start');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return {
+    socket,
+    runtimeDir,
+    async stop() {
+      if (child.exitCode !== null) return;
+      const gone = new Promise((r) => child.once('exit', r));
+      child.kill('SIGTERM');
+      await Promise.race([gone, new Promise((r) => setTimeout(r, 3000))]);
+      if (child.exitCode === null) child.kill('SIGKILL');
+    },
+  };
+}
