@@ -41,6 +41,11 @@ for kind in ref ref-6; do
   for f in "${files[@]}"; do pin djpeg -scale 1/8 -outfile /dev/null "$f"; done
   T[djpeg,$kind]=$(ms_per_photo "$t0" "$(now_ns)")
 
+  # Ours as a process per photo too, like djpeg and convert (start-up included).
+  t0=$(now_ns)
+  for f in "${files[@]}"; do pin "$BENCH" --one-miss "$f" >/dev/null; done
+  T[ourproc,$kind]=$(ms_per_photo "$t0" "$(now_ns)")
+
   t0=$(now_ns)
   VIPS_CONCURRENCY=1 pin vipsthumbnail --size 480x960 -o "$WORK/out/%s.jpg[Q=75,subsample-mode=off]" "${files[@]}"
   T[vips,$kind]=$(ms_per_photo "$t0" "$(now_ns)")
@@ -68,11 +73,13 @@ pps=$("$BENCH" --throughput "$WORK/ref.jpg" "$cores" $((cores * 6)))
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo
 echo "24 MP JPEG (6000 x 4000, q92), one core, ms per photo ($N photos per tool)"
-printf '%-14s %10s %10s %10s %10s %12s %12s\n' photo ours djpeg-1/8 vips magick ours/djpeg ours/vips
+echo "ours: in process (the app's case); ours-proc: one process per photo, like djpeg and convert"
+printf '%-14s %8s %10s %10s %8s %8s %11s %15s %10s\n' photo ours ours-proc djpeg-1/8 vips magick ours/djpeg ours-proc/djpeg ours/vips
 for kind in ref ref-6; do
   label=$([[ $kind == ref ]] && echo upright || echo orientation-6)
-  printf '%-14s %10s %10s %10s %10s %12s %12s\n' "$label" "${T[ours,$kind]}" "${T[djpeg,$kind]}" \
-    "${T[vips,$kind]}" "${T[magick,$kind]}" "$(ratio "${T[ours,$kind]}" "${T[djpeg,$kind]}")" \
+  printf '%-14s %8s %10s %10s %8s %8s %11s %15s %10s\n' "$label" "${T[ours,$kind]}" "${T[ourproc,$kind]}" \
+    "${T[djpeg,$kind]}" "${T[vips,$kind]}" "${T[magick,$kind]}" \
+    "$(ratio "${T[ours,$kind]}" "${T[djpeg,$kind]}")" "$(ratio "${T[ourproc,$kind]}" "${T[djpeg,$kind]}")" \
     "$(ratio "${T[ours,$kind]}" "${T[vips,$kind]}")"
 done
 echo "goals: ours/djpeg <= 1.15, ours/vips <= 0.75"
