@@ -7,6 +7,9 @@
 #include "photos/exif_orientation.hpp"
 #include "support/photo_fixtures.hpp"
 
+// Fixture specs name only the fields a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace mf {
 namespace {
 

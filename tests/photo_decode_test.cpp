@@ -14,6 +14,9 @@
 #include "photos/decode_png.hpp"
 #include "support/photo_fixtures.hpp"
 
+// Fixture specs name only the fields a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace mf {
 namespace {
 

@@ -26,6 +26,9 @@
 #include "photos/make_thumbnail.hpp"
 #include "support/photo_fixtures.hpp"
 
+// Fixture specs name only the fields a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace mf {
 namespace {
 
@@ -354,6 +357,49 @@ TEST_F(Thumbnail, ExtensionRoutingAndDecoderErrors) {
             ASSERT_TRUE(out) << c.name << ": " << out.error();
         }
     }
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(Thumbnail, HostileFilesGiveAnErrorAndWriteNothing) {
+    const Bytes noisy = test::jpeg_bytes({.width = 1600, .height = 1200, .pixel = [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t v = (x * 2654435761u) ^ (y * 40503u);
+        return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 9), static_cast<std::uint8_t>(v >> 17)};
+    }});
+    Bytes huge = test::jpeg_bytes({});
+    for (std::size_t p = 2; p + 9 < huge.size(); ++p) {
+        if (huge[p] == 0xFF && huge[p + 1] == 0xC0) {  // frame header: claim 65000 x 65000
+            huge[p + 5] = 0xFD; huge[p + 6] = 0xE8; huge[p + 7] = 0xFD; huge[p + 8] = 0xE8;
+            break;
+        }
+    }
+    test::write_png(dir.file("ok.png"), {.width = 200, .height = 100});
+    const Bytes png = test::read_file(dir.file("ok.png"));
+    struct Case { const char* name; Bytes bytes; const char* error; };
+    const Case cases[] = {
+        {"cut.jpg", Bytes(noisy.begin(), noisy.begin() + noisy.size() / 3), "JPEG illisible"},
+        {"huge.jpg", huge, "JPEG illisible"},
+        {"garbage.jpg", Bytes(5000, 0xFF), "Not a JPEG file: starts with 0xff 0xff"},
+        {"cut.png", Bytes(png.begin(), png.begin() + png.size() / 2), "unexpected end of PNG data"},
+        {"garbage.png", Bytes(5000, 0x00), "Not a PNG file"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        test::write_file(path, c.bytes);
+        auto out = make_thumbnail(path, thumbs);
+        ASSERT_FALSE(out) << c.name;
+        EXPECT_EQ(out.error(), c.error) << c.name;
+        EXPECT_FALSE(fs::exists(thumbs + "/" + expected_name(path))) << c.name;
+    }
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(Thumbnail, TooTallToEncodeGivesTheEncoderText) {
+    // Narrow enough to be kept at its size, too tall for a JPEG file.
+    const std::string path = dir.file("ribbon.png");
+    test::write_png(path, {.width = 16, .height = 70'000, .colour_type = PNG_COLOR_TYPE_GRAY});
+    auto out = make_thumbnail(path, thumbs);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), "Maximum supported image dimension is 65500 pixels");
     EXPECT_TRUE(leftovers().empty());
 }
 
