@@ -146,6 +146,15 @@ TEST_F(PhotoDecode, FullDecodeTurnsCmykIntoRgbWhetherInvertedOrNot) {
     }
 }
 
+TEST_F(PhotoDecode, FullDecodeOfACutCmykFileFails) {
+    const Bytes cmyk = test::jpeg_bytes({.width = 800, .height = 600, .colour = JpegColour::CmykAdobeInverted,
+                                         .pixel = noise});
+    const std::string path = put("cut.jpg", Bytes(cmyk.begin(), cmyk.begin() + cmyk.size() / 2));
+    auto out = with_fd(path, [](int fd) { return decode_jpeg_full(fd); });
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), "Premature end of JPEG file");
+}
+
 TEST_F(PhotoDecode, ProgressiveJpegDecodes) {
     auto out = scaled(test::jpeg_bytes({.width = 2000, .height = 1500, .progressive = true}));
     ASSERT_TRUE(out) << out.error();
@@ -163,6 +172,8 @@ TEST_F(PhotoDecode, BrokenJpegsGiveTheirErrorText) {
     Bytes twelve_bit = good;
     twelve_bit[find_marker(twelve_bit, 0xC0) + 4] = 12;
     Bytes header_cut(good.begin(), good.begin() + 30);
+    Bytes app_cut = {0xFF, 0xD8, 0xFF, 0xE2, 0xEA, 0x60};  // a 60,000-byte segment, 100 bytes there
+    app_cut.insert(app_cut.end(), 100, 0x42);
     struct Case { const char* name; Bytes bytes; std::string error; };
     const Case cases[] = {
         {"PNG data", png_signature, "Not a JPEG file: starts with 0x89 0x50"},
@@ -170,6 +181,7 @@ TEST_F(PhotoDecode, BrokenJpegsGiveTheirErrorText) {
         {"data cut in the scan", truncated, kJpegUnreadable},
         {"tables only", tables_only, kJpegNoHeader},
         {"cut inside the header", header_cut, kJpegNoHeader},
+        {"cut inside a long segment", app_cut, kJpegNoHeader},
         {"12-bit samples", twelve_bit, "Unsupported JPEG data precision 12"},
     };
     for (const auto& c : cases) {

@@ -37,6 +37,7 @@ struct Decoder {
         jpeg_source_mgr pub;
         int fd;
         bool any_data;
+        bool at_eof;
         JOCTET buffer[kReadBuffer];
     } src;
     jpeg_progress_mgr progress;
@@ -93,6 +94,7 @@ boolean src_fill(j_decompress_ptr cinfo) {
     if (got == 0 && !d->src.any_data) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     if (got == 0) {
         // End of file: hand libjpeg an end-of-image marker, as it does itself.
+        d->src.at_eof = true;
         d->src.buffer[0] = 0xFF;
         d->src.buffer[1] = JPEG_EOI;
         got = 2;
@@ -106,9 +108,12 @@ boolean src_fill(j_decompress_ptr cinfo) {
 void src_skip(j_decompress_ptr cinfo, long count) {
     if (count <= 0) return;
     auto& s = *cinfo->src;
+    Decoder* d = decoder_of(reinterpret_cast<j_common_ptr>(cinfo));
     while (count > static_cast<long>(s.bytes_in_buffer)) {
         count -= static_cast<long>(s.bytes_in_buffer);
         (*s.fill_input_buffer)(cinfo);
+        // Past the end there is only the end marker put in: leave it to be read.
+        if (d->src.at_eof) return;
     }
     s.next_input_byte += count;
     s.bytes_in_buffer -= static_cast<std::size_t>(count);
@@ -215,8 +220,10 @@ std::expected<bool, std::string> read_all_rows(Decoder& d, std::vector<std::uint
         const std::size_t first = c.output_scanline;
         pixels.resize((first + want) * row_bytes);
         for (unsigned i = 0; i < want; ++i) rows[i] = pixels.data() + (first + i) * row_bytes;
-        if (step_read_rows(&d, rows, want) < 0) return std::unexpected(error_text(d));
+        const int got = step_read_rows(&d, rows, want);
+        if (got < 0) return std::unexpected(error_text(d));
         pixels.resize(std::size_t{c.output_scanline} * row_bytes);
+        if (got == 0) break;  // no progress: the caller finds the rows missing
     }
     return d.err.data_ran_out;
 }
@@ -300,7 +307,12 @@ std::expected<Picture, std::string> decode_jpeg_full(int fd) {
     }
 
     if (c.output_components != 4) return std::unexpected(kJpegUnreadable);
-    Picture pic = make_picture(c.output_width, c.output_height, PixelFormat::Rgb8);
+    Picture pic;
+    pic.width = c.output_width;
+    pic.height = c.output_height;
+    pic.format = PixelFormat::Rgb8;
+    const std::size_t row_bytes = std::size_t{c.output_width} * 3;
+    pic.px8.reserve(row_bytes * c.output_height);  // pages are only taken as rows come
     // Adobe applications store CMYK inverted (0 = full ink) and say so with
     // their APP14 marker; other writers store plain CMYK.
     const bool inverted = c.saw_Adobe_marker;
@@ -308,8 +320,11 @@ std::expected<Picture, std::string> decode_jpeg_full(int fd) {
     while (c.output_scanline < c.output_height && !d->err.data_ran_out) {
         const std::uint32_t y = c.output_scanline;
         JSAMPROW row = line.data();
-        if (step_read_rows(d.get(), &row, 1) < 0) return std::unexpected(error_text(*d));
-        std::uint8_t* dst = pic.px8.data() + std::size_t{y} * c.output_width * 3;
+        const int got = step_read_rows(d.get(), &row, 1);
+        if (got < 0) return std::unexpected(error_text(*d));
+        if (got == 0) break;
+        pic.px8.resize(std::size_t{y + 1} * row_bytes);
+        std::uint8_t* dst = pic.px8.data() + std::size_t{y} * row_bytes;
         for (std::size_t x = 0; x < c.output_width; ++x) {
             const std::uint8_t* s = &line[x * 4];
             const unsigned k = inverted ? s[3] : 255u - s[3];
@@ -319,7 +334,7 @@ std::expected<Picture, std::string> decode_jpeg_full(int fd) {
             }
         }
     }
-    if (d->err.data_ran_out) return std::unexpected(truncated_message(*d));
+    if (d->err.data_ran_out || pic.px8.size() < pic.sample_count()) return std::unexpected(truncated_message(*d));
     return pic;
 }
 
