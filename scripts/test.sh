@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh || exit 1
 cmake -S . -B build-test -G Ninja -DMORROWFELL_AUTOMATION=ON || exit 1
-cmake --build build-test || exit 1
 
 failed=()
 layer() {
@@ -24,6 +23,9 @@ layer() {
     failed+=("$name")
   fi
 }
+
+# Keep going past a failed target so every layer still runs what was built.
+layer "build" cmake --build build-test -- -k 0
 
 jobs=$(nproc 2>/dev/null || echo 2)
 # Under a private X server, for the tests that open GTK windows.
