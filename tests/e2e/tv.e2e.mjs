@@ -201,60 +201,91 @@ export const tests = [
   {
     name: 'two displays (Weston, Wayland): list_monitors reports both and open_tv fills the chosen one',
     async run(ctx) {
-      const weston = await startWeston(ctx);
-      let driver;
-      try {
-        driver = await startDriver({
-          ...process.env,
-          DISPLAY: ctx.display,
-          WAYLAND_DISPLAY: weston.socket,
-          XDG_RUNTIME_DIR: weston.runtimeDir,
-          GDK_BACKEND: 'wayland',
-        });
-        await withApp({ ...ctx, driver }, async (app) => {
-          const s = app.session;
-          await pageReady(s);
-          const main = (await s.windowHandles())[0];
-          const listed = await app.invoke('list_monitors');
-          assert.ok('ok' in listed, JSON.stringify(listed));
-          // Wayland names no primary display, so no row is primary.
-          assert.deepEqual(
-            listed.ok.map((m) => [m.index, m.width, m.height, m.primary]),
-            [[0, 3840, 2160, false], [1, 960, 540, false]],
-          );
-          // Each display in turn, so that a full screen landing wherever the
-          // compositor prefers cannot pass for the right one.
-          const fills = [[0, [1920, 1080]], [1, [960, 540]]];
-          let known = [main];
-          for (const [monitor, size] of fills) {
-            await switchTo(s, main);
-            assert.deepEqual(await app.invoke('open_tv', { monitor }), { ok: null });
-            const tv = await waitForNewHandle(s, known);
-            known = [main, tv];
-            await switchTo(s, tv);
-            await pageReady(s);
-            await s.waitFor(
-              async () => JSON.stringify(await s.execute('return [window.innerWidth, window.innerHeight]')) === JSON.stringify(size),
-              { what: `the TV window to fill display ${monitor} (${size.join(' x ')} logical)` },
-            );
-            assert.deepEqual(await app.invoke('plugin:window|is_fullscreen', { label: 'tv' }), { ok: true });
-          }
-          // The TV view's own toggle leaves full screen from the TV window.
-          assert.deepEqual(await app.invoke('plugin:window|set_fullscreen', { label: 'tv', value: false }), { ok: null });
-          await s.waitFor(
-            async () => (await app.invoke('plugin:window|is_fullscreen', { label: 'tv' })).ok === false,
-            { what: 'the TV window to leave full screen' },
-          );
+      await withWeston(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        const main = (await s.windowHandles())[0];
+        const listed = await app.invoke('list_monitors');
+        assert.ok('ok' in listed, JSON.stringify(listed));
+        // Wayland names no primary display, so no row is primary.
+        assert.deepEqual(
+          listed.ok.map((m) => [m.index, m.width, m.height, m.primary]),
+          [[0, 3840, 2160, false], [1, 960, 540, false]],
+        );
+        // Each display in turn, so that a full screen landing wherever the
+        // compositor prefers cannot pass for the right one.
+        const fills = [[0, [1920, 1080]], [1, [960, 540]]];
+        let known = [main];
+        for (const [monitor, size] of fills) {
           await switchTo(s, main);
-          assert.equal((await s.windowHandles()).length, 2, 'one TV window');
+          assert.deepEqual(await app.invoke('open_tv', { monitor }), { ok: null });
+          const tv = await waitForNewHandle(s, known);
+          known = [main, tv];
+          await switchTo(s, tv);
+          await pageReady(s);
+          await s.waitFor(
+            async () => JSON.stringify(await s.execute('return [window.innerWidth, window.innerHeight]')) === JSON.stringify(size),
+            { what: `the TV window to fill display ${monitor} (${size.join(' x ')} logical)` },
+          );
+          assert.deepEqual(await app.invoke('plugin:window|is_fullscreen', { label: 'tv' }), { ok: true });
+        }
+        // The TV view's own toggle leaves full screen from the TV window.
+        assert.deepEqual(await app.invoke('plugin:window|set_fullscreen', { label: 'tv', value: false }), { ok: null });
+        await s.waitFor(
+          async () => (await app.invoke('plugin:window|is_fullscreen', { label: 'tv' })).ok === false,
+          { what: 'the TV window to leave full screen' },
+        );
+        await switchTo(s, main);
+        assert.equal((await s.windowHandles()).length, 2, 'one TV window');
+      });
+    },
+  },
+  {
+    name: 'a double click on a drag region maximises main and another restores it (Weston)',
+    async run(ctx) {
+      await withWeston(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        await s.waitFor(() => s.execute('return !!document.querySelector("[data-drag-region]")'), {
+          what: 'a drag region',
         });
-      } finally {
-        if (driver) await driver.stop();
-        await weston.stop();
-      }
+        const maximized = async () => (await app.invoke('plugin:window|is_maximized', { label: 'main' })).ok;
+        assert.equal(await maximized(), false);
+        // The second press of a double click (click count 2) on the region.
+        const dblclick = () =>
+          s.execute(`document.querySelector('[data-drag-region]')
+            .dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0, detail: 2 }));`);
+        await dblclick();
+        const width = () => s.execute('return window.innerWidth');
+        await s.waitFor(async () => (await maximized()) && (await width()) === 1920, { what: 'main to fill the display' });
+        await dblclick();
+        await s.waitFor(async () => !(await maximized()) && (await width()) === 1280, { what: 'main to be restored' });
+        // A press on the region asks the compositor to move the window; the call itself must pass.
+        assert.deepEqual(await app.invoke('plugin:window|start_dragging', { label: 'main' }), { ok: null });
+      });
     },
   },
 ];
+
+// Runs `body(app)` with the application on a nested Weston (Wayland) that
+// has two displays.
+async function withWeston(ctx, body) {
+  const weston = await startWeston(ctx);
+  let driver;
+  try {
+    driver = await startDriver({
+      ...process.env,
+      DISPLAY: ctx.display,
+      WAYLAND_DISPLAY: weston.socket,
+      XDG_RUNTIME_DIR: weston.runtimeDir,
+      GDK_BACKEND: 'wayland',
+    });
+    await withApp({ ...ctx, driver }, body);
+  } finally {
+    if (driver) await driver.stop();
+    await weston.stop();
+  }
+}
 
 // A nested Weston on the test's X server with two outputs side by side: a
 // television of 3840 x 2160 at scale 2 (1920 x 1080 logical), then a
