@@ -48,6 +48,26 @@ async function tvPage(session) {
   }`);
 }
 
+// Presses `key` in the top-level window titled `title` once it is on screen.
+async function pressInWindow(session, display, title, key) {
+  const env = { ...process.env, DISPLAY: display };
+  const id = await session.waitFor(
+    () => {
+      try {
+        return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env, encoding: 'utf8' })
+          .trim()
+          .split('\n')[0];
+      } catch {
+        return '';
+      }
+    },
+    { what: `the window "${title}"` },
+  );
+  // The dialog may still be building its contents; focus it, then type.
+  await new Promise((r) => setTimeout(r, 500));
+  execFileSync('xdotool', ['windowfocus', '--sync', id, 'key', '--clearmodifiers', key], { env });
+}
+
 export const tests = [
   {
     name: 'open_tv opens one 960 x 540 window "Morrowfell — TV" showing the #/tv page',
@@ -195,6 +215,41 @@ export const tests = [
         // Nothing refused had an effect: both windows are there, the title unchanged.
         assert.equal((await s.windowHandles()).length, 2);
         assert.equal(tvWindowsOnScreen(ctx.display).length, 1);
+      });
+    },
+  },
+  {
+    name: 'dialogs from the TV window: save with a default name and filter, folder chooser, message, cancel',
+    async run(ctx) {
+      const folder = fs.mkdtempSync(path.join(ctx.tmp, 'dialogs-'));
+      fs.mkdirSync(path.join(folder, 'RAW'));
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        const main = (await s.windowHandles())[0];
+        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
+        const tv = await waitForNewHandle(s, [main]);
+        await switchTo(s, tv);
+        await pageReady(s);
+
+        // Each call is answered once its dialog is gone: started, not awaited, then a key pressed.
+        let answer = app.invoke('plugin:dialog|save', {
+          options: { title: 'Save the list', defaultPath: path.join(folder, 'séance.csv'), filters: [{ name: 'CSV', extensions: ['csv'] }] },
+        });
+        await pressInWindow(s, ctx.display, 'Save the list', 'Return');
+        assert.deepEqual(await answer, { ok: path.join(folder, 'séance.csv') });
+
+        answer = app.invoke('plugin:dialog|open', { options: { directory: true, title: 'Pick the RAW folder', defaultPath: path.join(folder, 'RAW') } });
+        await pressInWindow(s, ctx.display, 'Pick the RAW folder', 'Return');
+        assert.deepEqual(await answer, { ok: path.join(folder, 'RAW') });
+
+        answer = app.invoke('plugin:dialog|open', { options: { directory: true, title: 'Cancelled' } });
+        await pressInWindow(s, ctx.display, 'Cancelled', 'Escape');
+        assert.deepEqual(await answer, { ok: null });
+
+        answer = app.invoke('plugin:dialog|message', { message: 'Export finished', title: 'Morrowfell note', kind: 'info' });
+        await pressInWindow(s, ctx.display, 'Morrowfell note', 'Return');
+        assert.deepEqual(await answer, { ok: null });
       });
     },
   },
