@@ -68,6 +68,32 @@ async function pressInWindow(session, display, title, key) {
   execFileSync('xdotool', ['windowfocus', '--sync', id, 'key', '--clearmodifiers', key], { env });
 }
 
+// A home whose XDG data folder makes a recording script the default handler
+// for web and mail addresses and for folders: what the opener hands to the
+// desktop lands in `log`, one line per launch.
+function homeWithRecordingHandler(ctx) {
+  const home = fs.mkdtempSync(path.join(ctx.tmp, 'home-opener-'));
+  const apps = path.join(home, 'data', 'applications');
+  fs.mkdirSync(apps, { recursive: true });
+  const log = path.join(home, 'opened.txt');
+  const script = path.join(home, 'record.sh');
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  fs.writeFileSync(
+    path.join(apps, 'mf-recorder.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nNoDisplay=true\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;inode/directory;\n',
+  );
+  fs.writeFileSync(
+    path.join(apps, 'mimeapps.list'),
+    '[Default Applications]\n' +
+      ['x-scheme-handler/http', 'x-scheme-handler/https', 'x-scheme-handler/mailto', 'x-scheme-handler/tel', 'inode/directory']
+        .map((t) => `${t}=mf-recorder.desktop\n`)
+        .join(''),
+  );
+  const opened = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean) : []);
+  return { home, opened };
+}
+
 export const tests = [
   {
     name: 'open_tv opens one 960 x 540 window "Morrowfell — TV" showing the #/tv page',
@@ -216,6 +242,37 @@ export const tests = [
         assert.equal((await s.windowHandles()).length, 2);
         assert.equal(tvWindowsOnScreen(ctx.display).length, 1);
       });
+    },
+  },
+  {
+    name: 'opener: web and mail addresses reach the default handler, other addresses never; reveal shows the folder',
+    async run(ctx) {
+      const { home, opened } = homeWithRecordingHandler(ctx);
+      const photo = path.join(home, 'shoot', 'a.jpg');
+      fs.mkdirSync(path.dirname(photo));
+      fs.writeFileSync(photo, 'x');
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        const refused = ['file:///etc/passwd', 'javascript:alert(1)', 'smb://nas/photos', '/etc/passwd'];
+        for (const url of refused) {
+          assert.deepEqual(await app.invoke('plugin:opener|open_url', { url }), { err: `Not allowed to open url ${url}` });
+        }
+        for (const url of ['https://morrowfell.example/credits', 'mailto:studio@example.lu']) {
+          assert.deepEqual(await app.invoke('plugin:opener|open_url', { url }), { ok: null }, url);
+        }
+        await s.waitFor(() => opened().length >= 2, { what: 'the default handler to be started' });
+
+        assert.deepEqual(await app.invoke('plugin:opener|reveal_item_in_dir', { path: photo }), { ok: null });
+        await s.waitFor(() => opened().length >= 3, { what: 'the folder to be shown' });
+        const missing = await app.invoke('plugin:opener|reveal_item_in_dir', { path: path.join(home, 'gone.jpg') });
+        assert.deepEqual(missing, { err: 'No such file or directory (os error 2)' });
+
+        await new Promise((r) => setTimeout(r, 300));
+        assert.deepEqual(opened().slice(0, 2).sort(), ['https://morrowfell.example/credits', 'mailto:studio@example.lu']);
+        assert.equal(opened().length, 3, opened().join(' | '));
+        assert.match(opened()[2], new RegExp(`^(file://)?${path.dirname(photo).replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}/?$`));
+      }, { home });
     },
   },
   {
