@@ -3,6 +3,7 @@
 
 #include "app/commands.hpp"
 #include "app/json_write.hpp"
+#include "app/photo_file.hpp"
 #include "photos/make_thumbnail.hpp"
 
 namespace mf {

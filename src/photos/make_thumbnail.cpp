@@ -11,6 +11,7 @@
 #include <span>
 
 #include "app/os_error.hpp"
+#include "app/photo_file.hpp"
 #include "photos/cache_key.hpp"
 #include "photos/convert.hpp"
 #include "photos/decode_image.hpp"
@@ -144,11 +145,6 @@ std::expected<void, std::string> write_atomically(const std::string& folder, con
 }
 
 }  // namespace
-
-std::string join_path(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 std::expected<std::string, std::string> make_thumbnail(std::string path, std::string thumb_folder) {
     if (path.find('\0') != std::string::npos) return std::unexpected(kNulInPath);

@@ -11,7 +11,4 @@ namespace mf {
 // Keeps no state between calls; safe on any thread.
 std::expected<std::string, std::string> make_thumbnail(std::string path, std::string thumb_folder);
 
-// Joins a file name to a folder with one "/" (none added after a trailing "/").
-std::string join_path(const std::string& folder, const std::string& name);
-
 }  // namespace mf
