@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "framework/gtk/plugins.hpp"
 
@@ -19,6 +23,34 @@ using mf::fw::Answer;
 using mf::fw::Resolver;
 using mf::fw::gtk::FrameworkCall;
 using mf::fw::gtk::FrameworkCommands;
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The message dialog on screen, if any.
+GtkMessageDialog* shown_message_dialog() {
+    GList* tops = gtk_window_list_toplevels();
+    GtkMessageDialog* found = nullptr;
+    for (GList* t = tops; t != nullptr; t = t->next)
+        if (GTK_IS_MESSAGE_DIALOG(t->data) && gtk_widget_get_visible(GTK_WIDGET(t->data)))
+            found = GTK_MESSAGE_DIALOG(t->data);
+    g_list_free(tops);
+    return found;
+}
+
+std::string dialog_text(GtkMessageDialog* dialog) {
+    gchar* text = nullptr;
+    g_object_get(dialog, "text", &text, nullptr);
+    std::string out = text != nullptr ? text : "";
+    g_free(text);
+    return out;
+}
 
 class PluginsTest : public testing::Test {
 protected:
@@ -151,6 +183,41 @@ TEST_F(PluginsTest, WindowFunctionsActOnTheCallingWindowOnly) {
               "invalid args `value` for command `set_fullscreen`: command set_fullscreen missing required key value");
     EXPECT_EQ(error_of("plugin:window|set_fullscreen", {{"value", "yes"}}),
               "invalid args `value` for command `set_fullscreen`: invalid type: string \"yes\", expected a boolean");
+}
+
+TEST_F(PluginsTest, PageAlertAndConfirmBecomeNativeDialogsAndTheAnswerReachesThePage) {
+    make_window();
+    WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(GTK_WIDGET(window));
+    for (const auto& hook : commands.web_view_hooks()) hook("main", window, view);
+    webkit_web_view_load_html(view,
+                              "<script>setTimeout(() => {"
+                              "  alert('Saved');"
+                              "  const first = confirm('Delete the photo?');"
+                              "  const second = confirm('Really?');"
+                              "  document.title = [first, second].join(' ');"
+                              "}, 0);</script>",
+                              "about:blank");
+
+    const struct {
+        const char* text;
+        gint response;
+    } steps[] = {{"Saved", GTK_RESPONSE_OK}, {"Delete the photo?", GTK_RESPONSE_OK}, {"Really?", GTK_RESPONSE_CANCEL}};
+    for (const auto& step : steps) {
+        GtkMessageDialog* dialog = nullptr;
+        ASSERT_TRUE(pump_until([&] {
+            dialog = shown_message_dialog();
+            return dialog != nullptr && dialog_text(dialog) == step.text;
+        })) << "no native dialog saying " << step.text;
+        EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), window);
+        gtk_dialog_response(GTK_DIALOG(dialog), step.response);
+    }
+    ASSERT_TRUE(pump_until([&] {
+        const char* title = webkit_web_view_get_title(view);
+        return title != nullptr && std::string(title) == "true false";
+    })) << "the page did not get the answers";
+    EXPECT_EQ(shown_message_dialog(), nullptr);
 }
 
 TEST_F(PluginsTest, AppVersionIsTheConfiguredOne) {
