@@ -30,14 +30,14 @@ layer "build" cmake --build build-test -- -k 0
 jobs=$(nproc 2>/dev/null || echo 2)
 # Under a private X server, for the tests that open GTK windows.
 layer "native tests (ctest)" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-  ctest --test-dir build-test --output-on-failure -j "$jobs"
+  ctest --test-dir build-test --output-on-failure -j "$jobs" -LE fuzz
 if [ -f ui/package.json ]; then
   layer "front-end tests (vitest)" bash -c 'cd ui && npm test'
 else
   echo "(no ui/package.json: front-end tests skipped)"
 fi
 if [ -f tests/fuzz/run.sh ]; then
-  layer "fuzz runs" bash tests/fuzz/run.sh
+  layer "fuzz runs" env FUZZ_BUILD_DIR="$PWD/build-test/fuzz" bash tests/fuzz/run.sh
 fi
 layer "end-to-end checks (Xvfb + WebKitWebDriver)" node tests/e2e/run.mjs --binary build-test/morrowfell
 
