@@ -418,21 +418,22 @@ async function startWeston(ctx) {
     ['-c', ini, '--backend=x11-backend.so', '--output-count=2', '--use-pixman', '-S', socket, `--log=${log}`],
     { env: { ...process.env, DISPLAY: ctx.display, XDG_RUNTIME_DIR: runtimeDir }, stdio: 'ignore' },
   );
+  const stop = async () => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    const gone = new Promise((r) => child.once('exit', r));
+    child.kill('SIGTERM');
+    await Promise.race([gone, new Promise((r) => setTimeout(r, 3000))]);
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  };
+  const logText = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '');
   const end = Date.now() + 15000;
   while (!fs.existsSync(path.join(runtimeDir, socket))) {
-    if (child.exitCode !== null) throw new Error(`weston exited: ${fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : ''}`);
-    if (Date.now() > end) throw new Error('weston did not start');
+    if (child.exitCode !== null) throw new Error(`weston exited: ${logText()}`);
+    if (Date.now() > end) {
+      await stop();
+      throw new Error(`weston did not start: ${logText()}`);
+    }
     await new Promise((r) => setTimeout(r, 50));
   }
-  return {
-    socket,
-    runtimeDir,
-    async stop() {
-      if (child.exitCode !== null) return;
-      const gone = new Promise((r) => child.once('exit', r));
-      child.kill('SIGTERM');
-      await Promise.race([gone, new Promise((r) => setTimeout(r, 3000))]);
-      if (child.exitCode === null) child.kill('SIGKILL');
-    },
-  };
+  return { socket, runtimeDir, stop };
 }
