@@ -292,6 +292,7 @@ TEST_F(PhotoDecode, BrokenPngsGiveTheirErrorText) {
         {"JPEG data", test::jpeg_bytes({}), "Not a PNG file"},
         {"cut in the image data", Bytes(ok.begin(), ok.begin() + ok.size() - 30), "unexpected end of PNG data"},
         {"header only", png_header(100, 100), "unexpected end of PNG data"},
+        {"large picture, data cut at once", png_header(8000, 8000, true), "unexpected end of PNG data"},
         {"over the size limit", png_header(100'000, 100'000, true), "image too large to decode: 100000 x 100000 pixels"},
         {"over the side limit", png_header(2'000'000, 10, true), "Invalid IHDR data"},
     };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -79,6 +80,7 @@ struct ReaderDeleter {
 struct Layout {
     png_uint_32 width, height;
     int channels, bit_depth;
+    bool interlaced;
 };
 
 bool step_read_info(Reader* r, Layout* out) {
@@ -90,7 +92,7 @@ bool step_read_info(Reader* r, Layout* out) {
     png_read_info(r->png, r->info);
     png_set_expand(r->png);
     if (png_get_bit_depth(r->png, r->info) == 16) png_set_swap(r->png);
-    png_set_interlace_handling(r->png);
+    out->interlaced = png_set_interlace_handling(r->png) > 1;
     png_read_update_info(r->png, r->info);
     out->width = png_get_image_width(r->png, r->info);
     out->height = png_get_image_height(r->png, r->info);
@@ -102,6 +104,12 @@ bool step_read_info(Reader* r, Layout* out) {
 bool step_read_image(Reader* r, png_bytepp rows) {
     if (setjmp(png_jmpbuf(r->png))) return false;
     png_read_image(r->png, rows);
+    return true;
+}
+
+bool step_read_rows(Reader* r, png_bytepp rows, png_uint_32 count) {
+    if (setjmp(png_jmpbuf(r->png))) return false;
+    png_read_rows(r->png, rows, nullptr, count);
     return true;
 }
 
@@ -132,12 +140,40 @@ std::expected<Picture, std::string> decode_png(int fd) {
         return std::unexpected("image too large to decode: " + std::to_string(layout.width) + " x " +
                                std::to_string(layout.height) + " pixels");
 
-    Picture pic = make_picture(layout.width, layout.height, format);
-    auto* base = wide ? reinterpret_cast<png_bytep>(pic.px16.data()) : pic.px8.data();
     const std::size_t stride = std::size_t{layout.width} * pixel_bytes;
-    std::vector<png_bytep> rows(layout.height);
-    for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = base + y * stride;
-    if (!step_read_image(r.get(), rows.data())) return std::unexpected(std::string(r->text));
+    if (layout.interlaced) {
+        // The passes revisit every row: the whole picture is needed at once.
+        Picture pic = make_picture(layout.width, layout.height, format);
+        auto* base = wide ? reinterpret_cast<png_bytep>(pic.px16.data()) : pic.px8.data();
+        std::vector<png_bytep> rows(layout.height);
+        for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = base + y * stride;
+        if (!step_read_image(r.get(), rows.data())) return std::unexpected(std::string(r->text));
+        return pic;
+    }
+    // Row by row, the buffer growing with the rows read: a header that promises
+    // a large picture costs memory only for the data that really comes.
+    Picture pic;
+    pic.width = layout.width;
+    pic.height = layout.height;
+    pic.format = format;
+    const std::size_t samples_per_row = std::size_t{layout.width} * layout.channels;
+    if (wide) pic.px16.reserve(samples_per_row * layout.height);
+    else pic.px8.reserve(samples_per_row * layout.height);
+    png_bytep rows[32];
+    for (png_uint_32 y = 0; y < layout.height;) {
+        const png_uint_32 n = std::min<png_uint_32>(32, layout.height - y);
+        png_bytep base;
+        if (wide) {
+            pic.px16.resize((y + n) * samples_per_row);
+            base = reinterpret_cast<png_bytep>(pic.px16.data());
+        } else {
+            pic.px8.resize((y + n) * samples_per_row);
+            base = pic.px8.data();
+        }
+        for (png_uint_32 i = 0; i < n; ++i) rows[i] = base + (std::size_t{y} + i) * stride;
+        if (!step_read_rows(r.get(), rows, n)) return std::unexpected(std::string(r->text));
+        y += n;
+    }
     return pic;
 }
 
