@@ -1,7 +1,7 @@
 #include "app/json_describe.hpp"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 #include "app/json_write.hpp"
 
@@ -20,15 +20,12 @@ std::string describe_float(double v) {
     } else if (std::isinf(v)) {
         text = v < 0 ? "-inf" : "inf";
     } else {
-        // Shortest text that reads back to the same double, always with a
-        // decimal point so that 1.0 does not look like an integer.
-        char buf[64];
-        for (int precision = 1; precision <= 17; ++precision) {
-            std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-            if (std::strtod(buf, nullptr) == v) break;
-        }
-        text = buf;
-        if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+        // Shortest fixed-point text that reads back to the same double (no
+        // exponent), always with a decimal point so 1.0 does not look like an integer.
+        char buf[400];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        text.assign(buf, res.ptr);
+        if (text.find('.') == std::string::npos) text += ".0";
     }
     return "floating point `" + text + "`";
 }
