@@ -151,6 +151,33 @@ export const tests = [
     },
   },
   {
+    name: 'open_tv asked by the TV window itself replaces it without harm',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        const main = (await s.windowHandles())[0];
+        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
+        const first = await waitForNewHandle(s, [main]);
+        await switchTo(s, first);
+        await pageReady(s);
+        // The calling page goes away with its window: the call is sent after
+        // this script has returned, and its answer is not awaited.
+        await s.execute(`setTimeout(() => window.webkit.messageHandlers.morrowfell
+          .postMessage(JSON.stringify({ cmd: 'open_tv', args: {} })), 100); return 1`);
+        await switchTo(s, main);
+        const second = await waitForNewHandle(s, [main, first]);
+        await s.waitFor(async () => (await s.windowHandles()).length === 2, { what: 'the old TV window to go' });
+        await switchTo(s, second);
+        assert.equal((await tvPage(s)).hash, '#/tv');
+        await switchTo(s, main);
+        assert.ok('ok' in (await app.invoke('list_monitors')), 'main still answers');
+        assert.equal(fs.existsSync(app.exitFile), false, 'the process ended');
+        assert.equal(tvWindowsOnScreen(ctx.display).length, 1);
+      });
+    },
+  },
+  {
     name: 'closing the TV window by hand leaves main open',
     async run(ctx) {
       await withApp(ctx, async (app) => {
