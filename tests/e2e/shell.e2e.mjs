@@ -198,12 +198,14 @@ export const tests = [
       const png = tinyPng();
       fs.writeFileSync(path.join(folder, 'a photo.png'), png);
       fs.writeFileSync(path.join(folder, 'sub', 'b.png'), png);
+      fs.writeFileSync(path.join(folder, 'été #1%.png'), png);
       await withApp(ctx, async (app) => {
         await pageReady(app);
         assert.equal(await loads(app, assetUrl(path.join(folder, 'a photo.png'))), false, 'allowed before open_folder');
         const opened = await app.invoke('open_folder', { folder, watch: false });
         assert.ok('ok' in opened, JSON.stringify(opened));
         assert.equal(await loads(app, assetUrl(path.join(folder, 'a photo.png'))), true);
+        assert.equal(await loads(app, assetUrl(path.join(folder, 'été #1%.png'))), true, 'non-ASCII, # and % in the name');
         assert.equal(await loads(app, assetUrl(path.join(folder, 'sub', 'b.png'))), false, 'subfolder served');
         assert.equal(await loads(app, assetUrl(folder + '/sub/../a photo.png')), false, '.. served');
         assert.equal(await loads(app, assetUrl(path.join(folder, 'missing.png'))), false);
