@@ -99,7 +99,6 @@ GtkApp::GtkApp(GtkAppOptions options)
     context_ = webkit_web_context_new_with_website_data_manager(data);
     G_GNUC_END_IGNORE_DEPRECATIONS
     g_object_unref(data);
-    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
 #if MORROWFELL_AUTOMATION
     webkit_web_context_set_automation_allowed(context_, TRUE);
