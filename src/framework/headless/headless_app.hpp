@@ -14,7 +14,7 @@
 //   - events: `emit` records each event and calls the `on_emit` callback at
 //     once on the emitting thread; callbacks never run two at a time.
 //     `wait_for_events` waits for a count with a deadline;
-//   - windows: a table of labels with the spec each was built with.
+//   - windows: a table of labels with the WindowSpec each was built with.
 //     `build_window` fails when the label exists ("a window with label `tv`
 //     already exists"); `request_close` queues the removal onto the main queue
 //     (like a real close, it happens after the command returned) and fails for
