@@ -6,27 +6,11 @@
 #include <string_view>
 
 #include "app/json_write.hpp"
+#include "app/path_name.hpp"
 
 namespace mf {
 
 namespace {
-
-// The last plain component of a path, as path libraries name it: separators
-// repeated or trailing and "." components make no difference; a path ending
-// in ".." or naming a root alone has none.
-std::optional<std::string_view> last_component(std::string_view path) {
-    std::optional<std::string_view> last;
-    std::size_t i = 0;
-    while (i < path.size()) {
-        const std::size_t slash = path.find('/', i);
-        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-        const std::string_view part = path.substr(i, end - i);
-        if (!part.empty() && part != ".") last = part;
-        i = end + 1;
-    }
-    if (!last || *last == "..") return std::nullopt;
-    return last;
-}
 
 std::uint64_t mtime_millis(const struct stat& st) {
     const auto sec = st.st_mtim.tv_sec;
@@ -45,9 +29,9 @@ std::optional<Photo> photo_from_path(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // follows links
     if (!S_ISREG(st.st_mode)) return std::nullopt;
-    const auto name = last_component(path);
-    if (!name) return std::nullopt;
-    return Photo{utf8_lossy(*name), utf8_lossy(path), mtime_millis(st)};
+    const std::string_view name = last_component(path);
+    if (name.empty()) return std::nullopt;
+    return Photo{utf8_lossy(name), utf8_lossy(path), mtime_millis(st)};
 }
 
 std::string join_path(const std::string& folder, const std::string& name) {

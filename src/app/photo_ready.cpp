@@ -16,28 +16,13 @@
 #include <utility>
 
 #include "app/json_write.hpp"
+#include "app/path_name.hpp"
 #include "app/photo_file.hpp"
 #include "app/records_json.hpp"
 
 namespace mf {
 
 namespace {
-
-// The last normal component, as in "a/b.jpg/." -> "b.jpg"; none for "", "/",
-// "." or a path ending in "..".
-std::optional<std::string_view> last_component(std::string_view path) {
-    std::optional<std::string_view> last;
-    std::size_t i = 0;
-    while (i < path.size()) {
-        std::size_t j = path.find('/', i);
-        if (j == std::string_view::npos) j = path.size();
-        std::string_view part = path.substr(i, j - i);
-        if (!part.empty() && part != ".") last = part;
-        i = j + 1;
-    }
-    if (last && *last == "..") return std::nullopt;
-    return last;
-}
 
 // The extension after the last dot, lower-cased in ASCII; empty when there is none.
 std::string ascii_lower_extension(std::string_view name) {
@@ -80,7 +65,7 @@ using Clock = std::chrono::steady_clock;
 // Whether the file's last bytes hold the end marker of its format. Any
 // failure to open, seek or read counts as "not recognised".
 bool has_end_marker(const std::string& path, std::uint64_t size) {
-    const bool png = ascii_lower_extension(last_component(path).value_or("")) == "png";
+    const bool png = ascii_lower_extension(last_component(path)) == "png";
     std::size_t n;
     if (png) {
         if (size < 12) return false;
@@ -111,11 +96,11 @@ bool has_end_marker(const std::string& path, std::uint64_t size) {
 }  // namespace
 
 bool is_photo_path(std::string_view path) {
-    auto name = last_component(path);
-    if (!name) return false;
-    if (utf8_lossy(*name) != *name) return false;
-    if (name->front() == '.') return false;
-    const std::string ext = ascii_lower_extension(*name);
+    const std::string_view name = last_component(path);
+    if (name.empty()) return false;
+    if (utf8_lossy(name) != name) return false;
+    if (name.front() == '.') return false;
+    const std::string ext = ascii_lower_extension(name);
     return ext == "jpg" || ext == "png" || ext == "jpeg";
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "app/os_error.hpp"
+#include "app/path_name.hpp"
 #include "app/unicode_text.hpp"
 
 namespace mf {
@@ -30,17 +31,6 @@ std::string_view stem_of(std::string_view name) {
 }
 
 }  // namespace
-
-std::string_view last_component(std::string_view path) {
-    while (!path.empty()) {
-        const auto slash = path.rfind('/');
-        const std::string_view part = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        if (!part.empty() && part != ".") return part == ".." ? std::string_view() : part;
-        if (slash == std::string_view::npos) break;
-        path = path.substr(0, slash);
-    }
-    return {};
-}
 
 std::string_view file_extension(std::string_view file_name) {
     const auto dot = file_name.rfind('.');

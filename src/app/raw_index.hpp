@@ -26,7 +26,4 @@ std::string stem_key(std::string_view name);
 // "." or the only one starts the name.
 std::string_view file_extension(std::string_view file_name);
 
-// The last component of a path ("/" separated; trailing "/" and "." ignored).
-std::string_view last_component(std::string_view path);
-
 }  // namespace mf

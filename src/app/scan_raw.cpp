@@ -5,6 +5,7 @@
 
 #include "app/commands.hpp"
 #include "app/json_write.hpp"
+#include "app/path_name.hpp"
 #include "app/raw_index.hpp"
 #include "app/unicode_text.hpp"
 

@@ -1,0 +1,16 @@
+#include "app/path_name.hpp"
+
+namespace mf {
+
+std::string_view last_component(std::string_view path) {
+    while (!path.empty()) {
+        const auto slash = path.rfind('/');
+        const std::string_view part = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (!part.empty() && part != ".") return part == ".." ? std::string_view() : part;
+        if (slash == std::string_view::npos) break;
+        path = path.substr(0, slash);
+    }
+    return {};
+}
+
+}  // namespace mf
