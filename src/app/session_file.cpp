@@ -11,6 +11,7 @@
 #include "app/os_error.hpp"
 #include "app/photo_file.hpp"
 #include "app/record_reading.hpp"
+#include "app/utf8.hpp"
 
 namespace mf {
 
@@ -58,43 +59,6 @@ std::optional<std::string> read_regular_file(const std::string& path) {
     return text;
 }
 
-constexpr char32_t kIllFormed = 0xFFFFFFFF;
-
-// Decodes one UTF-8 sequence at s[i] and steps past it; kIllFormed when the
-// bytes there are not a well-formed sequence.
-char32_t decode_utf8(std::string_view s, std::size_t& i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    std::size_t need;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        need = 1;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 2;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 3;
-        cp = c & 0x07;
-    } else {
-        return kIllFormed;
-    }
-    if (i + need >= s.size()) return kIllFormed;
-    for (std::size_t k = 1; k <= need; ++k) {
-        const unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) return kIllFormed;
-        cp = (cp << 6) | (t & 0x3F);
-    }
-    // Overlong forms, surrogates and values above U+10FFFF are ill-formed.
-    if ((need == 2 && cp < 0x800) || (need == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return kIllFormed;
-    i += need + 1;
-    return cp;
-}
-
 // The characters with the Unicode White_Space property.
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -105,7 +69,9 @@ bool is_white_space(char32_t c) {
 bool is_blank_text(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
-        if (!is_white_space(decode_utf8(s, i))) return false;  // ill-formed bytes are not white space
+        const auto [c, n] = utf8_sequence_at(s, i);
+        if (n <= 0 || !is_white_space(c)) return false;  // ill-formed bytes are not white space
+        i += static_cast<std::size_t>(n);
     }
     return true;
 }

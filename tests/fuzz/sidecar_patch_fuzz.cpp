@@ -1,4 +1,4 @@
-// fuzz-sources: src/xmp/sidecar.cpp src/app/unicode_text.cpp
+// fuzz-sources: src/xmp/sidecar.cpp src/app/unicode_text.cpp src/app/utf8.cpp
 //
 // The sidecar patches on arbitrary text and values. Beyond not crashing or
 // reading out of bounds:
