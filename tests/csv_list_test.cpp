@@ -72,7 +72,7 @@ TEST(CsvText, HeadingIsWrittenRawAndAloneWithoutItems) {
 
 TEST(SaveCsv, WritesTheFileAndReplacesAnOldOne) {
     ScratchFolder folder;
-    const std::string dest = folder / "sélection.csv";
+    const std::string dest = folder.file("sélection.csv");
     const mode_t old_mask = ::umask(022);
     ASSERT_EQ(save_csv(dest, {row("a.jpg", "coeur", "long enough to be longer than the second")}, kFrench).value(),
               "null");
@@ -92,17 +92,17 @@ TEST(SaveCsv, WritesTheFileAndReplacesAnOldOne) {
 TEST(SaveCsv, FailedWritesAreReportedAndCreateNothing) {
     ScratchFolder folder;
     folder.make_folder("a folder.csv");
-    EXPECT_EQ(save_csv(folder / "missing/list.csv", {}, kFrench).error(),
+    EXPECT_EQ(save_csv(folder.file("missing/list.csv"), {}, kFrench).error(),
               "csv_write::No such file or directory (os error 2)");
-    EXPECT_EQ(save_csv(folder / "a folder.csv", {}, kFrench).error(), "csv_write::Is a directory (os error 21)");
+    EXPECT_EQ(save_csv(folder.file("a folder.csv"), {}, kFrench).error(), "csv_write::Is a directory (os error 21)");
     EXPECT_EQ(folder.listing(), std::vector<std::string>{"a folder.csv"});
 
     folder.make_folder("locked");
     folder.write("locked/list.csv", "earlier list");
     folder.open_to_everyone();
-    ::chmod((folder / "locked").c_str(), 0555);
+    ::chmod((folder.file("locked")).c_str(), 0555);
     const std::string error = test::run_unprivileged([&] {
-        const auto answer = save_csv(folder / "locked/list.csv", {row("a.jpg", "coeur")}, kFrench);
+        const auto answer = save_csv(folder.file("locked/list.csv"), {row("a.jpg", "coeur")}, kFrench);
         return answer ? *answer : answer.error();
     });
     EXPECT_EQ(error, "csv_write::Permission denied (os error 13)");
@@ -112,7 +112,7 @@ TEST(SaveCsv, FailedWritesAreReportedAndCreateNothing) {
 TEST(SaveCsvInterop, PythonCsvReaderGetsTheSameCells) {
     if (!test::tool_available("python3")) GTEST_SKIP() << "python3 is not installed";
     ScratchFolder folder;
-    const std::string dest = folder / "list.csv";
+    const std::string dest = folder.file("list.csv");
     const std::vector<Item> items = {
         row("IMG_0042.jpg", "peut", " Elle a dit \"magnifique\"; à refaire\ndemain ", {}, true),
         row("IMG;1\".jpg", std::nullopt, "", {"lea@example.fr", "tom@example.org"}),

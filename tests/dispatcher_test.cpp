@@ -43,7 +43,7 @@ mf::fw::headless::Options options_with_cache(const std::string& cache) {
 class Dispatcher : public ::testing::Test {
 protected:
     ScratchFolder dir;
-    HeadlessApp app{options_with_cache(dir / "cache")};
+    HeadlessApp app{options_with_cache(dir.file("cache"))};
     mf::AppState state;  // after `app`: a watcher it holds goes first
 
     // Sends one request; a thumbnail's answer is awaited on the main queue.
@@ -208,28 +208,28 @@ TEST_F(Dispatcher, CommandsWithoutArgumentsIgnoreWhateverIsSent) {
 TEST_F(Dispatcher, AFailedArgumentChangesNothing) {
     dir.make_folder("a");
     dir.make_folder("b");
-    ASSERT_TRUE(call("open_folder", {{"folder", dir / "a"}, {"watch", true}}).answer->has_value());
+    ASSERT_TRUE(call("open_folder", {{"folder", dir.file("a")}, {"watch", true}}).answer->has_value());
     ASSERT_TRUE(state.watcher);
     auto* running = state.watcher.get();
 
     // The second folder exists; only `watch` is wrong.
-    auto bad = call("open_folder", {{"folder", dir / "b"}, {"watch", "yes"}});
+    auto bad = call("open_folder", {{"folder", dir.file("b")}, {"watch", "yes"}});
     ASSERT_FALSE(bad.answer->has_value());
     EXPECT_EQ(state.watcher.get(), running);  // the running watch stays
-    EXPECT_FALSE(app.allow_list().is_allowed(dir / "b/x.jpg"));
+    EXPECT_FALSE(app.allow_list().is_allowed(dir.file("b/x.jpg")));
 
-    auto no_session = call("save_session", {{"folder", dir / "b"}, {"session", {{"photos", json::object()}}}});
+    auto no_session = call("save_session", {{"folder", dir.file("b")}, {"session", {{"photos", json::object()}}}});
     ASSERT_FALSE(no_session.answer->has_value());
     EXPECT_EQ(dir.listing().size(), 2u);  // "a" and "b" only, in the scratch folder
     EXPECT_FALSE(dir.exists("b/.morrowfell.json"));
 
-    auto no_text = call("save_csv", {{"dest", dir / "out.csv"}, {"items", json::array()}});
+    auto no_text = call("save_csv", {{"dest", dir.file("out.csv")}, {"items", json::array()}});
     ASSERT_FALSE(no_text.answer->has_value());
     EXPECT_FALSE(dir.exists("out.csv"));
 
     dir.make_folder("raw");
     dir.write("raw/a.CR3", "raw");
-    auto no_labels = call("export_lightroom", {{"rawFolder", dir / "raw"},
+    auto no_labels = call("export_lightroom", {{"rawFolder", dir.file("raw")},
                                                {"items", {{{"name", "a.jpg"}, {"level", "coeur"}}}},
                                                {"includeNon", true}});
     ASSERT_FALSE(no_labels.answer->has_value());
@@ -299,7 +299,7 @@ TEST_F(Dispatcher, TheInvokeHandlerFormRoutesTheSameWay) {
 }
 
 TEST_F(Dispatcher, ThumbnailIsAnsweredLaterOnTheMainThread) {
-    auto out = send("thumbnail", {{"path", dir / "missing.jpg"}});
+    auto out = send("thumbnail", {{"path", dir.file("missing.jpg")}});
     EXPECT_TRUE(out->handled);
     EXPECT_EQ(out->answers, 0);  // nothing answers before the main queue runs
     ASSERT_TRUE(app.main_queue().run_until([&] { return out->answers > 0; }, 30s));
@@ -312,12 +312,12 @@ TEST_F(Dispatcher, ThumbnailIsAnsweredLaterOnTheMainThread) {
 
 TEST_F(Dispatcher, ThumbnailOfARealPhotoAnswersAPathInTheAllowedCache) {
     if (!mf::test::tool_available("convert")) GTEST_SKIP() << "ImageMagick missing";
-    std::string photo = dir / "p.jpg";
+    std::string photo = dir.file("p.jpg");
     ASSERT_EQ(mf::test::run_tool({"convert", "-size", "64x48", "xc:red", photo}).status, 0);
     auto out = call("thumbnail", {{"path", photo}});
     ASSERT_TRUE(out.answer && out.answer->has_value()) << out.answer->error();
     std::string path = json::parse(**out.answer).get<std::string>();
-    EXPECT_TRUE(path.starts_with(dir / "cache/thumbs/")) << path;
+    EXPECT_TRUE(path.starts_with(dir.file("cache/thumbs/"))) << path;
     EXPECT_TRUE(path.ends_with(".jpg"));
     EXPECT_TRUE(app.allow_list().is_allowed(path));
     struct stat st{};
@@ -356,7 +356,7 @@ TEST_F(Dispatcher, ThumbnailAnswersArriveInTheOrderTheyFinish) {
         EXPECT_TRUE(mf::dispatch_command(held, state, r));
         EXPECT_FALSE(r.resolve);  // the task took the request with it
     };
-    request("first", {{"path", dir / "a.jpg"}});
+    request("first", {{"path", dir.file("a.jpg")}});
     request("second", json::object());
     ASSERT_EQ(held.jobs.size(), 2u);
     held.jobs[1]();

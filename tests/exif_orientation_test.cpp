@@ -6,6 +6,7 @@
 
 #include "photos/exif_orientation.hpp"
 #include "support/photo_fixtures.hpp"
+#include "support/scratch_folder.hpp"
 
 // Fixture specs name only the fields a case needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -122,7 +123,7 @@ TEST(ReadIfd0Offset, ByteOrderAndShortBlock) {
 
 class ExifOrientationFile : public ::testing::Test {
 protected:
-    test::TempDir dir;
+    test::ScratchFolder dir;
 };
 
 TEST_F(ExifOrientationFile, RealJpegFiles) {
@@ -168,7 +169,7 @@ TEST_F(ExifOrientationFile, NonJpegEmptyMissingAndFolderGiveOne) {
     EXPECT_EQ(read_exif_orientation(png), 1);
     EXPECT_EQ(read_exif_orientation(empty), 1);
     EXPECT_EQ(read_exif_orientation(dir.file("missing.jpg")), 1);
-    EXPECT_EQ(read_exif_orientation(dir.path().string()), 1);
+    EXPECT_EQ(read_exif_orientation(dir.path()), 1);
     EXPECT_EQ(read_exif_orientation(std::string("/tmp\0/x.jpg", 10)), 1);
 }
 

@@ -151,7 +151,7 @@ TEST(ExportLightroom, PatchesForeignSidecarsKeepingTheirContent) {
         " </rdf:RDF>\n"
         "</x:xmpmeta>\n";
     raw.write("DSC_1.xmp", before);
-    ::chmod((raw / "DSC_1.xmp").c_str(), 0640);
+    ::chmod((raw.file("DSC_1.xmp")).c_str(), 0640);
 
     EXPECT_EQ(export_lightroom(raw.path(), {item("DSC_1.JPG", "coeur", "Tom & Jerry <3")}, false, kLabels).value(),
               R"({"created":0,"updated":1,"missing":[]})");
@@ -162,7 +162,7 @@ TEST(ExportLightroom, PatchesForeignSidecarsKeepingTheirContent) {
     EXPECT_EQ(raw.read("DSC_1.xmp.bak"), before);
 
     struct stat st;
-    ASSERT_EQ(::stat((raw / "DSC_1.xmp").c_str(), &st), 0);
+    ASSERT_EQ(::stat((raw.file("DSC_1.xmp")).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "a rewritten sidecar keeps its permissions";
 }
 
@@ -171,11 +171,11 @@ TEST(ExportLightroom, WritesThroughASymlinkedSidecar) {
     ScratchFolder elsewhere;
     raw.write("IMG_1.CR3", "raw");
     elsewhere.write("IMG_1.xmp", xmp::new_sidecar(1, "Red", ""));
-    raw.symlink(elsewhere / "IMG_1.xmp", "IMG_1.xmp");
+    raw.symlink(elsewhere.file("IMG_1.xmp"), "IMG_1.xmp");
 
     ASSERT_TRUE(export_lightroom(raw.path(), {item("IMG_1.JPG", "coeur")}, false, kLabels).has_value());
     struct stat st;
-    ASSERT_EQ(::lstat((raw / "IMG_1.xmp").c_str(), &st), 0);
+    ASSERT_EQ(::lstat((raw.file("IMG_1.xmp")).c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(elsewhere.read("IMG_1.xmp"), xmp::new_sidecar(5, "Green", ""));
     EXPECT_EQ(raw.read("IMG_1.xmp.bak"), xmp::new_sidecar(1, "Red", ""));
@@ -217,15 +217,15 @@ TEST(ExportLightroom, RefusedWritesAreReportedAndLeaveTheSidecarWhole) {
     root.write("raw/C.CR3", "raw");     // no sidecar yet
     root.write("raw/D.CR3", "raw");
     root.write("locked/D.xmp", old);    // the sidecar is a link into a locked folder
-    root.symlink(root / "locked/D.xmp", "raw/D.xmp");
+    root.symlink(root.file("locked/D.xmp"), "raw/D.xmp");
     root.write("raw/D.xmp.bak", old);
     root.write("raw/E.CR3", "raw");
     root.write("raw/E.xmp", old);
     root.open_to_everyone();
-    ::chmod((root / "raw/E.xmp").c_str(), 0);
-    ::chmod((root / "locked").c_str(), 0555);
+    ::chmod((root.file("raw/E.xmp")).c_str(), 0);
+    ::chmod((root.file("locked")).c_str(), 0555);
 
-    const std::string raw = root / "raw";
+    const std::string raw = root.file("raw");
     const auto run = [&](std::vector<Item> items) {
         return test::run_unprivileged([&] {
             const auto answer = export_lightroom(raw, items, false, kLabels);
@@ -252,7 +252,7 @@ TEST(ExportLightroom, RefusedWritesAreReportedAndLeaveTheSidecarWhole) {
 
 TEST(ExportLightroom, UnlistableRawFolderTouchesNothing) {
     ScratchFolder root;
-    EXPECT_EQ(export_lightroom(root / "absent", {}, false, kLabels).error(),
+    EXPECT_EQ(export_lightroom(root.file("absent"), {}, false, kLabels).error(),
               "raw_unreadable::No such file or directory (os error 2)");
     EXPECT_EQ(export_lightroom(root.path(), {}, true, kLabels).value(), R"({"created":0,"updated":0,"missing":[]})");
     EXPECT_TRUE(root.listing().empty());
@@ -329,7 +329,7 @@ TEST(ExportLightroomInterop, ExiftoolReadsRatingLabelAndDescription) {
         {"F2.xmp", {{"Rating", 1}, {"Label", "Rouge"}, {"Description", "Nouveau"}}},
         {"F3.xmp", {{"Rating", 4}, {"Description", "Ajout"}}},
     };
-    for (const auto& e : expected) EXPECT_EQ(exif_read(raw / e.file), e.tags) << e.file;
+    for (const auto& e : expected) EXPECT_EQ(exif_read(raw.file(e.file)), e.tags) << e.file;
 }
 
 }  // namespace

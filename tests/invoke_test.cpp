@@ -118,7 +118,7 @@ private:
 
 TEST(Invoke, AnswersEachLineInOrderAndSurvivesBadLines) {
     ScratchFolder dir;
-    Runner runner({}, dir / "cache");
+    Runner runner({}, dir.file("cache"));
     const char* requests[] = {
         R"({"id": 1, "cmd": "list_monitors"})",
         R"(this is not json)",
@@ -152,8 +152,8 @@ TEST(Invoke, AnswersEachLineInOrderAndSurvivesBadLines) {
 
 TEST(Invoke, WaitsForAThumbnailStillUnderWayAtTheEndOfInput) {
     ScratchFolder dir;
-    Runner runner({}, dir / "cache");
-    runner.send(R"({"id": 9, "cmd": "thumbnail", "args": {"path": ")" + (dir / "none.jpg") + R"("}})");
+    Runner runner({}, dir.file("cache"));
+    runner.send(R"({"id": 9, "cmd": "thumbnail", "args": {"path": ")" + (dir.file("none.jpg")) + R"("}})");
     runner.close_input();
     auto lines = runner.rest();
     ASSERT_EQ(lines.size(), 1u);
@@ -166,7 +166,7 @@ TEST(Invoke, WaitsForAThumbnailStillUnderWayAtTheEndOfInput) {
 TEST(Invoke, PrintsEventsOfAWatchedFolderWhileLingering) {
     ScratchFolder dir;
     std::string shoot = dir.make_folder("shoot");
-    Runner runner({"--linger", "0.5"}, dir / "cache");
+    Runner runner({"--linger", "0.5"}, dir.file("cache"));
     runner.send(json{{"id", 1}, {"cmd", "open_folder"}, {"args", {{"folder", shoot}, {"watch", true}}}}.dump());
     auto opened = runner.line();
     ASSERT_TRUE(opened);
@@ -190,7 +190,7 @@ TEST(Invoke, PrintsEventsOfAWatchedFolderWhileLingering) {
 TEST(Invoke, RefusesABadOption) {
     ScratchFolder dir;
     for (auto args : std::vector<std::vector<std::string>>{{"--linger", "soon"}, {"--linger"}, {"--fast"}, {"--linger", "-1"}}) {
-        Runner runner(args, dir / "cache");
+        Runner runner(args, dir.file("cache"));
         runner.close_input();
         EXPECT_TRUE(runner.rest().empty());
         EXPECT_EQ(runner.wait(), 2) << args[0];

@@ -21,13 +21,14 @@
 #include "app/commands.hpp"
 #include "app/folder_watcher.hpp"
 #include "framework/headless/headless_app.hpp"
+#include "support/scratch_folder.hpp"
 #include "support/watch_fixtures.hpp"
 
 using namespace std::chrono_literals;
 using mf::test::append_bytes;
 using mf::test::jpeg_bytes;
 using mf::test::wait_until;
-using mf::test::WatchTempDir;
+using mf::test::ScratchFolder;
 using mf::test::write_bytes;
 
 namespace {
@@ -148,7 +149,7 @@ using StopWatching = Fixture;
 }  // namespace
 
 TEST_F(OpenFolder, ListsPhotosOldestFirstThenByNameBytes) {
-    WatchTempDir d;
+    ScratchFolder d;
     const std::string dir = d.path();
     const std::time_t t1 = 1'700'000'000, t2 = 1'700'000'100, t3 = 1'700'000'050;
     const std::string e_acute = "\xc3\xa9.jpg";  // bytes above ASCII sort last
@@ -187,7 +188,7 @@ TEST_F(OpenFolder, ListsPhotosOldestFirstThenByNameBytes) {
 }
 
 TEST_F(OpenFolder, KeepsTheFolderTextAndReadsTheSessionFile) {
-    WatchTempDir d;
+    ScratchFolder d;
     write_bytes(d.file("a.jpg"), jpeg_bytes(10));
     write_bytes(d.file(".morrowfell.json"), R"({"version":1,"photos":{"a.jpg":{"level":"coeur","social":true}}})");
     const auto result = open(d.path() + "/", false);
@@ -208,7 +209,7 @@ TEST_F(OpenFolder, KeepsTheFolderTextAndReadsTheSessionFile) {
 }
 
 TEST_F(OpenFolder, EmptyFolderStillStartsAWatch) {
-    WatchTempDir d;
+    ScratchFolder d;
     const auto result = open(d.path(), true);
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_NE(result->find("\"photos\":[]"), std::string::npos);
@@ -219,7 +220,7 @@ TEST_F(OpenFolder, EmptyFolderStillStartsAWatch) {
 }
 
 TEST_F(OpenFolder, FailingStepsLeaveTheWatcherAndAllowListAsExpected) {
-    WatchTempDir watched, other;
+    ScratchFolder watched, other;
     ASSERT_TRUE(open(watched.path(), true).has_value());
     const mf::FolderWatcher* running = watcher();
     ASSERT_NE(running, nullptr);
@@ -263,7 +264,7 @@ TEST_F(OpenFolder, FailingStepsLeaveTheWatcherAndAllowListAsExpected) {
 }
 
 TEST_F(OpenFolder, WatchThatCannotStartLeavesNoWatcher) {
-    WatchTempDir watched, other;
+    ScratchFolder watched, other;
     write_bytes(other.file("a.jpg"), jpeg_bytes());
     // Hold low descriptors so the first watcher's descriptors lie above the
     // lowered limit: closing them frees nothing for the new watcher.
@@ -296,7 +297,7 @@ TEST_F(OpenFolder, WatchThatCannotStartLeavesNoWatcher) {
 }
 
 TEST_F(OpenFolder, EachOpenReplacesTheWatcher) {
-    WatchTempDir a, b;
+    ScratchFolder a, b;
     ASSERT_TRUE(open(a.path(), true).has_value());
     write_bytes(a.file("p1.jpg"), jpeg_bytes());
     ASSERT_TRUE(app.wait_for_events(1, 10s));
@@ -320,7 +321,7 @@ TEST_F(OpenFolder, EachOpenReplacesTheWatcher) {
 
 TEST_F(StopWatching, DropsTheWatcherAndAnswersNull) {
     EXPECT_EQ(mf::stop_watching(state), mf::CommandResult("null"));
-    WatchTempDir d;
+    ScratchFolder d;
     ASSERT_TRUE(open(d.path(), true).has_value());
     ASSERT_NE(watcher(), nullptr);
     EXPECT_EQ(mf::stop_watching(state), mf::CommandResult("null"));

@@ -13,6 +13,7 @@
 #include "photos/decode_jpeg.hpp"
 #include "photos/decode_png.hpp"
 #include "support/photo_fixtures.hpp"
+#include "support/scratch_folder.hpp"
 
 // Fixture specs name only the fields a case needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -26,7 +27,7 @@ using test::Rgb;
 
 class PhotoDecode : public ::testing::Test {
 protected:
-    test::TempDir dir;
+    test::ScratchFolder dir;
 
     std::string put(const std::string& name, const Bytes& bytes) {
         const std::string path = dir.file(name);
@@ -222,7 +223,7 @@ TEST_F(PhotoDecode, HostileDimensionsAreRefusedWithoutTheWork) {
 
 TEST_F(PhotoDecode, ReadErrorGivesTheSystemText) {
     // A folder opens but cannot be read.
-    auto out = with_fd(dir.path().string(), [](int fd) { return decode_jpeg_scaled(fd); });
+    auto out = with_fd(dir.path(), [](int fd) { return decode_jpeg_scaled(fd); });
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error(), "Is a directory (os error 21)");
 }

@@ -8,12 +8,12 @@
 #include <fcntl.h>
 
 #include "app/photo_file.hpp"
-#include "support/scratch_dir.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace mf {
 namespace {
 
-using test::ScratchDir;
+using test::ScratchFolder;
 
 void set_mtime(const std::string& path, time_t sec, long nsec) {
     const timespec times[2] = {{0, UTIME_OMIT}, {sec, nsec}};
@@ -33,7 +33,7 @@ TEST(PhotoFromPath, ModificationTimeInWholeMilliseconds) {
         {-1, 0, 0},                                    // 1969
         {-86'400 * 365, 500'000'000, 0},               // long before the epoch
     };
-    ScratchDir dir;
+    ScratchFolder dir;
     dir.write("a.jpg", "x");
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.sec) + "s " + std::to_string(r.nsec) + "ns");
@@ -47,7 +47,7 @@ TEST(PhotoFromPath, ModificationTimeInWholeMilliseconds) {
 }
 
 TEST(PhotoFromPath, IllFormedNameBytesBecomeReplacementCharacters) {
-    ScratchDir dir;
+    ScratchFolder dir;
     dir.write("a\xFF" "b.jpg", "x");
     const auto photo = photo_from_path(dir.file("a\xFF" "b.jpg"));
     ASSERT_TRUE(photo);
@@ -56,7 +56,7 @@ TEST(PhotoFromPath, IllFormedNameBytesBecomeReplacementCharacters) {
 }
 
 TEST(PhotoFromPath, PathKeptAsGivenNameIsTheLastComponent) {
-    ScratchDir dir;
+    ScratchFolder dir;
     dir.write("a.jpg", "x");
     const std::string given = dir.path() + "//./a.jpg";
     const auto photo = photo_from_path(given);
@@ -66,7 +66,7 @@ TEST(PhotoFromPath, PathKeptAsGivenNameIsTheLastComponent) {
 }
 
 TEST(PhotoFromPath, LinksAreFollowedOnlyRegularFilesGiveARecord) {
-    ScratchDir dir;
+    ScratchFolder dir;
     dir.write("real.jpg", "x");
     set_mtime(dir.file("real.jpg"), 1000, 0);
     ASSERT_EQ(::symlink("real.jpg", dir.file("link.jpg").c_str()), 0);

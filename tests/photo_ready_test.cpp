@@ -15,13 +15,14 @@
 
 #include "app/photo_ready.hpp"
 #include "framework/headless/headless_app.hpp"
+#include "support/scratch_folder.hpp"
 #include "support/watch_fixtures.hpp"
 
 using namespace std::chrono_literals;
 using mf::test::append_bytes;
 using mf::test::jpeg_bytes;
 using mf::test::png_bytes;
-using mf::test::WatchTempDir;
+using mf::test::ScratchFolder;
 using mf::test::write_bytes;
 
 namespace {
@@ -141,7 +142,7 @@ TEST(WaitForCompletePhoto, PollOfAnnouncementByContent) {
         {"png-end.jpg", png_bytes(), 15},
         {"empty.jpg", "", kGaveUp},
     };
-    WatchTempDir dir;
+    ScratchFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
@@ -170,7 +171,7 @@ TEST(WaitForCompletePhoto, PollOfAnnouncementByContent) {
 TEST(WaitForCompletePhoto, StabilityNeedsMoreThanTwoSeconds) {
     // Polls every 500 ms: stable since t = 500; t = 2500 is exactly 2 s
     // later and not enough; t = 3000 is.
-    WatchTempDir dir;
+    ScratchFolder dir;
     const std::string path = dir.file("raw-end.jpg");
     write_bytes(path, jpeg_bytes(100, false));
     auto vt = std::make_shared<VirtualTime>();
@@ -183,7 +184,7 @@ TEST(WaitForCompletePhoto, StabilityNeedsMoreThanTwoSeconds) {
 TEST(WaitForCompletePhoto, GrowingFileWaitsForUnchangedSize) {
     // Every chunk ends in FF D9, as a JPEG with an embedded thumbnail can
     // while it is written: only an unchanged size lets the marker count.
-    WatchTempDir dir;
+    ScratchFolder dir;
     const std::string path = dir.file("growing.jpg");
     write_bytes(path, jpeg_bytes(10));
     auto vt = std::make_shared<VirtualTime>();
@@ -196,7 +197,7 @@ TEST(WaitForCompletePhoto, GrowingFileWaitsForUnchangedSize) {
 }
 
 TEST(WaitForCompletePhoto, EmptyFileThatGetsWrittenLaterIsAnnounced) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     const std::string path = dir.file("late.jpg");
     write_bytes(path, "");
     auto vt = std::make_shared<VirtualTime>();
@@ -210,7 +211,7 @@ TEST(WaitForCompletePhoto, EmptyFileThatGetsWrittenLaterIsAnnounced) {
 }
 
 TEST(WaitForCompletePhoto, GivesUpWhenTheFileKeepsChangingOrVanishes) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     {
         SCOPED_TRACE("keeps growing");
         const std::string path = dir.file("endless.jpg");
@@ -245,7 +246,7 @@ TEST(WaitForCompletePhoto, GivesUpWhenTheFileKeepsChangingOrVanishes) {
 }
 
 TEST(WaitForCompletePhoto, ReadyPathThatIsNoRegularFileStaysSeenWithoutEvent) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     const std::string path = dir.file("folder.jpg");
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     auto vt = std::make_shared<VirtualTime>();
@@ -256,7 +257,7 @@ TEST(WaitForCompletePhoto, ReadyPathThatIsNoRegularFileStaysSeenWithoutEvent) {
 }
 
 TEST(WaitForCompletePhoto, LinkIsAnnouncedUnderItsOwnPathWithTheTargetTime) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     const std::string target = dir.file("target.bin");
     write_bytes(target, jpeg_bytes());
     const std::string link = dir.file("link.jpg");
@@ -271,7 +272,7 @@ TEST(WaitForCompletePhoto, LinkIsAnnouncedUnderItsOwnPathWithTheTargetTime) {
 }
 
 TEST(OnWatchEvent, StartsOneWaitPerNewPhotoPath) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     for (const char* name : {"a.jpg", "b.png", "listed.jpg", ".hidden.jpg", "notes.txt"})
         write_bytes(dir.file(name), std::string(name).ends_with(".png") ? png_bytes() : jpeg_bytes());
     mf::fw::headless::HeadlessApp app;

@@ -85,9 +85,9 @@ TEST(IndexRawFolder, KeepsOnlyVisibleRegularFilesOfRawKinds) {
     const auto index = index_raw_folder(raw.path());
     ASSERT_TRUE(index.has_value()) << index.error();
     const std::map<std::string, std::string> expected = {
-        {"img_0001", raw / "IMG_0001.CR3"}, {"img_0002", raw / "img_0002.Cr3"},
-        {"img_0003", raw / "IMG_0003.txt"}, {"été", raw / "ÉTÉ.NEF"},
-        {"img_0004", raw / "IMG_0004.DNG"},
+        {"img_0001", raw.file("IMG_0001.CR3")}, {"img_0002", raw.file("img_0002.Cr3")},
+        {"img_0003", raw.file("IMG_0003.txt")}, {"été", raw.file("ÉTÉ.NEF")},
+        {"img_0004", raw.file("IMG_0004.DNG")},
     };
     EXPECT_EQ(sorted(*index), expected);
 }
@@ -103,7 +103,7 @@ TEST(IndexRawFolder, TheLastListedFileOfAStemWins) {
     const auto index = index_raw_folder(raw.path());
     ASSERT_TRUE(index.has_value());
     ASSERT_EQ(index->size(), 1u);
-    EXPECT_EQ(index->at("img_0412"), raw / last);
+    EXPECT_EQ(index->at("img_0412"), raw.file(last));
 }
 
 TEST(IndexRawFolder, JoinsTheFolderTextWithOneSlash) {
@@ -119,14 +119,14 @@ TEST(IndexRawFolder, JoinsTheFolderTextWithOneSlash) {
 TEST(IndexRawFolder, UnlistableFolderIsRawUnreadable) {
     ScratchFolder root;
     root.write("file.CR3", "x");
-    EXPECT_EQ(index_raw_folder(root / "absent").error(), "raw_unreadable::No such file or directory (os error 2)");
-    EXPECT_EQ(index_raw_folder(root / "file.CR3").error(), "raw_unreadable::Not a directory (os error 20)");
+    EXPECT_EQ(index_raw_folder(root.file("absent")).error(), "raw_unreadable::No such file or directory (os error 2)");
+    EXPECT_EQ(index_raw_folder(root.file("file.CR3")).error(), "raw_unreadable::Not a directory (os error 20)");
 
     root.make_folder("locked");
     root.write("locked/IMG.CR3", "x");
     root.open_to_everyone();
-    ::chmod((root / "locked").c_str(), 0);
-    const std::string error = test::run_unprivileged([&] { return index_raw_folder(root / "locked").error(); });
+    ::chmod((root.file("locked")).c_str(), 0);
+    const std::string error = test::run_unprivileged([&] { return index_raw_folder(root.file("locked")).error(); });
     EXPECT_EQ(error, "raw_unreadable::Permission denied (os error 13)");
 }
 
@@ -185,8 +185,8 @@ TEST(ScanRaw, SeesFilesAddedBetweenCalls) {
 
 TEST(ScanRaw, UnreadableFolderFailsEvenWithoutNames) {
     ScratchFolder root;
-    EXPECT_EQ(scan_raw(root / "absent", {}).error(), "raw_unreadable::No such file or directory (os error 2)");
-    EXPECT_EQ(scan_raw(root / "absent", {"IMG_1.JPG"}).error(),
+    EXPECT_EQ(scan_raw(root.file("absent"), {}).error(), "raw_unreadable::No such file or directory (os error 2)");
+    EXPECT_EQ(scan_raw(root.file("absent"), {"IMG_1.JPG"}).error(),
               "raw_unreadable::No such file or directory (os error 2)");
 }
 

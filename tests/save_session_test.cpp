@@ -12,12 +12,12 @@
 
 #include "app/commands.hpp"
 #include "app/session_file.hpp"
-#include "support/scratch_dir.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace mf {
 namespace {
 
-using test::ScratchDir;
+using test::ScratchFolder;
 
 constexpr const char* kEmptyFile = "{\n  \"version\": 1,\n  \"photos\": {}\n}";
 constexpr const char* kFile = ".morrowfell.json";
@@ -66,7 +66,7 @@ std::string in_child(const std::function<std::string()>& body, bool unprivileged
 }
 
 TEST(SaveSession, WritesThePrettyFileAndAnswersNull) {
-    ScratchDir dir;
+    ScratchFolder dir;
     EXPECT_EQ(answer(save_session(dir.path(), sample())), "null");
     EXPECT_EQ(dir.read(kFile),
               "{\n  \"version\": 1,\n  \"photos\": {\n"
@@ -82,7 +82,7 @@ TEST(SaveSession, WritesThePrettyFileAndAnswersNull) {
 }
 
 TEST(SaveSession, NewFileGetsReadWriteForAllLessTheMask) {
-    ScratchDir dir;
+    ScratchFolder dir;
     const mode_t old = ::umask(027);
     const auto r = save_session(dir.path(), Session{});
     ::umask(old);
@@ -93,7 +93,7 @@ TEST(SaveSession, NewFileGetsReadWriteForAllLessTheMask) {
 }
 
 TEST(SaveSession, LeftOverTemporaryFileIsRewrittenAndRenamedAway) {
-    ScratchDir dir;
+    ScratchFolder dir;
     dir.write(kTemp, std::string(100'000, 'x'));
     dir.write(kFile, "old");
     EXPECT_EQ(answer(save_session(dir.path(), Session{})), "null");
@@ -102,7 +102,7 @@ TEST(SaveSession, LeftOverTemporaryFileIsRewrittenAndRenamedAway) {
 }
 
 TEST(SaveSession, FlushedAndUnflushedWritesGiveTheSameBytes) {
-    ScratchDir a, b;
+    ScratchFolder a, b;
     ASSERT_TRUE(write_session_file(a.path(), sample(), true));
     ASSERT_TRUE(write_session_file(b.path(), sample(), false));
     EXPECT_EQ(a.read(kFile), b.read(kFile));
@@ -110,7 +110,7 @@ TEST(SaveSession, FlushedAndUnflushedWritesGiveTheSameBytes) {
 }
 
 TEST(SaveSession, FolderGoneFailsAndCreatesNothing) {
-    ScratchDir parent;
+    ScratchFolder parent;
     const std::string folder = parent.file("session");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     ASSERT_EQ(::rmdir(folder.c_str()), 0);
@@ -119,7 +119,7 @@ TEST(SaveSession, FolderGoneFailsAndCreatesNothing) {
 }
 
 TEST(SaveSession, FolderWithANulByteWritesNothing) {
-    ScratchDir dir;
+    ScratchFolder dir;
     // Cut at the NUL, the path would name (and truncate) the file "victim".
     dir.write("victim", "precious");
     const std::string folder = dir.file("victim") + std::string("\0", 1) + "x";
@@ -129,7 +129,7 @@ TEST(SaveSession, FolderWithANulByteWritesNothing) {
 }
 
 TEST(SaveSession, FolderNotWritableFailsAndKeepsTheOldFile) {
-    ScratchDir dir;
+    ScratchFolder dir;
     dir.write(kFile, "previous marks");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     const std::string folder = dir.path();
@@ -141,7 +141,7 @@ TEST(SaveSession, FolderNotWritableFailsAndKeepsTheOldFile) {
 }
 
 TEST(SaveSession, RenameFailingKeepsTheOldFileAndLeavesTheCompleteTemporary) {
-    ScratchDir dir;
+    ScratchFolder dir;
     // A non-empty folder in the session file's place cannot be replaced.
     ASSERT_EQ(::mkdir(dir.file(kFile).c_str(), 0755), 0);
     dir.write(std::string(kFile) + "/inside", "kept");
@@ -151,7 +151,7 @@ TEST(SaveSession, RenameFailingKeepsTheOldFileAndLeavesTheCompleteTemporary) {
 }
 
 TEST(SaveSession, WriteStoppingPartWayKeepsTheOldFile) {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string old = session_file_text(sample());
     dir.write(kFile, old);
     Session big;

@@ -8,12 +8,12 @@
 
 #include "app/records_json.hpp"
 #include "app/session_file.hpp"
-#include "support/scratch_dir.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace mf {
 namespace {
 
-using test::ScratchDir;
+using test::ScratchFolder;
 
 constexpr const char* kEmpty = R"({"version":1,"photos":{}})";
 
@@ -24,7 +24,7 @@ std::string compact(const Session& s) {
 }
 
 std::string read_file_text(const std::string& bytes) {
-    ScratchDir dir;
+    ScratchFolder dir;
     dir.write(".morrowfell.json", bytes);
     return compact(read_session_file(dir.path()));
 }
@@ -106,25 +106,25 @@ TEST(ReadSessionFile, DeeplyNestedIgnoredValueIsReadWithoutExhaustingTheStack) {
 }
 
 TEST(ReadSessionFile, MissingOrNonRegularFileGivesTheEmptySession) {
-    ScratchDir dir;
+    ScratchFolder dir;
     EXPECT_EQ(compact(read_session_file(dir.path())), kEmpty);
     EXPECT_EQ(compact(read_session_file(dir.file("gone"))), kEmpty);
     ASSERT_EQ(::mkdir(dir.file(".morrowfell.json").c_str(), 0755), 0);
     EXPECT_EQ(compact(read_session_file(dir.path())), kEmpty);
 
-    ScratchDir fifo_dir;  // a pipe must not block the opening of a folder
+    ScratchFolder fifo_dir;  // a pipe must not block the opening of a folder
     ASSERT_EQ(::mkfifo(fifo_dir.file(".morrowfell.json").c_str(), 0644), 0);
     EXPECT_EQ(compact(read_session_file(fifo_dir.path())), kEmpty);
 }
 
 TEST(ReadSessionFile, FolderWithANulByteReadsNothing) {
-    ScratchDir dir;
+    ScratchFolder dir;
     dir.write(".morrowfell.json", R"([4])");
     EXPECT_EQ(compact(read_session_file(dir.path() + std::string("\0", 1) + "/x")), kEmpty);
 }
 
 TEST(ReadSessionFile, FolderWithTrailingSeparatorFindsTheFile) {
-    ScratchDir dir;
+    ScratchFolder dir;
     dir.write(".morrowfell.json", R"([4])");
     EXPECT_EQ(compact(read_session_file(dir.path() + "/")), R"({"version":4,"photos":{}})");
 }
@@ -270,7 +270,7 @@ TEST(SessionFile, ReadWriteReadIsUnchanged) {
     s.photos["d.jpg"].emails = {"a@b", "a@b", ""};
     s.photos["\xE6\x97\xA5.jpg"].social = true;
 
-    ScratchDir dir;
+    ScratchFolder dir;
     ASSERT_TRUE(write_session_file(dir.path(), s));
     const std::string first_bytes = dir.read(".morrowfell.json");
     const Session first = read_session_file(dir.path());

@@ -25,6 +25,7 @@
 #include "photos/decode_image.hpp"
 #include "photos/make_thumbnail.hpp"
 #include "support/photo_fixtures.hpp"
+#include "support/scratch_folder.hpp"
 
 // Fixture specs name only the fields a case needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -84,7 +85,7 @@ bool have_tool(const char* name) { return run(std::string("command -v ") + name 
 
 class Thumbnail : public ::testing::Test {
 protected:
-    test::TempDir dir;
+    test::ScratchFolder dir;
     std::string thumbs = dir.file("cache/thumbs");
 
     std::string photo(const std::string& name, const test::JpegSpec& spec) {

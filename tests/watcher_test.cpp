@@ -26,6 +26,7 @@
 #include "app/folder_watcher.hpp"
 #include "app/photo_ready.hpp"
 #include "framework/headless/headless_app.hpp"
+#include "support/scratch_folder.hpp"
 #include "support/watch_fixtures.hpp"
 
 using namespace std::chrono_literals;
@@ -34,7 +35,7 @@ using mf::test::append_bytes;
 using mf::test::jpeg_bytes;
 using mf::test::png_bytes;
 using mf::test::wait_until;
-using mf::test::WatchTempDir;
+using mf::test::ScratchFolder;
 using mf::test::write_bytes;
 
 namespace {
@@ -112,7 +113,7 @@ struct PhotoWatch {
 }  // namespace
 
 TEST(FolderWatcher, ReportsCreateAndModifyOfDirectEntries) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
     write_bytes(dir.file("before.txt"), "old");
     Collector c;
@@ -149,7 +150,7 @@ TEST(FolderWatcher, ReportsCreateAndModifyOfDirectEntries) {
 }
 
 TEST(FolderWatcher, PathsJoinTheFolderTextAsGiven) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     Collector c;
     auto w = start(dir.path() + "/", c.handler());
     ASSERT_TRUE(w);
@@ -158,7 +159,7 @@ TEST(FolderWatcher, PathsJoinTheFolderTextAsGiven) {
 }
 
 TEST(FolderWatcher, StartFailuresCarryTheSystemText) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     write_bytes(dir.file("file.jpg"), "x");
     struct Case {
         std::string folder;
@@ -177,7 +178,7 @@ TEST(FolderWatcher, StartFailuresCarryTheSystemText) {
 }
 
 TEST(FolderWatcher, DropWaitsForTheRunningCallbackAndStopsDelivery) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     std::promise<void> entered;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -214,7 +215,7 @@ TEST(FolderWatcher, DropWaitsForTheRunningCallbackAndStopsDelivery) {
 }
 
 TEST(FolderWatcher, QueueOverflowReportsEveryEntryAgain) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     int max_queued = 16384;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> max_queued;
     // Three events per file (create, modify, close): enough to overflow.
@@ -242,7 +243,7 @@ TEST(FolderWatcher, QueueOverflowReportsEveryEntryAgain) {
 }
 
 TEST(PhotoWatch, CompleteJpegCopiedInIsAnnouncedOnce) {
-    WatchTempDir dir, outside;
+    ScratchFolder dir, outside;
     write_bytes(outside.file("src.jpg"), jpeg_bytes(200000));
     PhotoWatch watch(dir.path());
     const auto copied = std::chrono::steady_clock::now();
@@ -263,7 +264,7 @@ TEST(PhotoWatch, CompleteJpegCopiedInIsAnnouncedOnce) {
 }
 
 TEST(PhotoWatch, JpegWrittenInChunksIsAnnouncedAfterItsLastByte) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     PhotoWatch watch(dir.path());
     const std::string path = dir.file("slow.jpg");
     const std::string bytes = jpeg_bytes(20 * 4096);  // FF D9 only at the very end
@@ -286,7 +287,7 @@ TEST(PhotoWatch, JpegWrittenInChunksIsAnnouncedAfterItsLastByte) {
 }
 
 TEST(PhotoWatch, RenamedInPngAndJpegAreAnnounced) {
-    WatchTempDir dir, outside;
+    ScratchFolder dir, outside;
     PhotoWatch watch(dir.path());
     // Written under a temporary name in the folder, then renamed.
     write_bytes(dir.file("shot.jpg.part"), jpeg_bytes());
@@ -302,7 +303,7 @@ TEST(PhotoWatch, RenamedInPngAndJpegAreAnnounced) {
 }
 
 TEST(PhotoWatch, IgnoresHiddenOtherSubfolderAndFolderEntries) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
     write_bytes(dir.file("listed.jpg"), jpeg_bytes());
     PhotoWatch watch(dir.path(), {dir.file("listed.jpg")});
@@ -321,7 +322,7 @@ TEST(PhotoWatch, IgnoresHiddenOtherSubfolderAndFolderEntries) {
 }
 
 TEST(PhotoWatch, FiveHundredPhotosDroppedAtOnceAreEachAnnouncedOnce) {
-    WatchTempDir dir, staging;
+    ScratchFolder dir, staging;
     constexpr int kCount = 500;
     const std::string bytes = jpeg_bytes(3000);
     for (int i = 0; i < kCount; ++i) write_bytes(staging.file("p" + std::to_string(i) + ".jpg"), bytes);
@@ -338,7 +339,7 @@ TEST(PhotoWatch, FiveHundredPhotosDroppedAtOnceAreEachAnnouncedOnce) {
 }
 
 TEST(PhotoWatch, PhotosArrivingDuringAQueueOverflowAreNotLost) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     int max_queued = 16384;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> max_queued;
     const int noise = max_queued / 3 + 500;
@@ -370,7 +371,7 @@ TEST(PhotoWatch, PhotosArrivingDuringAQueueOverflowAreNotLost) {
 }
 
 TEST(PhotoWatch, PhotoPendingWhenTheWatchStopsIsStillAnnounced) {
-    WatchTempDir dir;
+    ScratchFolder dir;
     PhotoWatch watch(dir.path());
     const std::string path = dir.file("pending.jpg");
     write_bytes(path, jpeg_bytes(5000, false));

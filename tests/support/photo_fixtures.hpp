@@ -1,9 +1,8 @@
 #pragma once
 // Small photo files for the image tests: JPEGs (grey, RGB, CMYK, with chosen
-// APP segments), PNGs of every colour type, EXIF blocks, and a temporary folder.
+// APP segments), PNGs of every colour type and EXIF blocks.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,20 +10,6 @@
 namespace mf::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A fresh folder under the system's temporary folder, removed with its content.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct Rgb {
     std::uint8_t r, g, b;

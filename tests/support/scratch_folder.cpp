@@ -27,17 +27,18 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() {
     std::error_code ec;
-    // Folders a test made read-only must become writable again to be removed.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-            ::chmod(it->path().c_str(), 0755);
+    // Tests may take permissions away; give them back so removal works.
+    // Links are left alone: they may lead out of the folder.
+    for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
     }
+    ::chmod(path_.c_str(), 0755);
     fs::remove_all(path_, ec);
 }
 
 std::string ScratchFolder::write(const std::string& name, const std::string& bytes) const {
-    const std::string full = *this / name;
+    const std::string full = file(name);
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
     out << bytes;
     if (!out) throw std::runtime_error("cannot write " + full);
@@ -45,8 +46,8 @@ std::string ScratchFolder::write(const std::string& name, const std::string& byt
 }
 
 std::string ScratchFolder::read(const std::string& name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + name);
+    std::ifstream in(file(name), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file(name));
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -54,17 +55,17 @@ std::string ScratchFolder::read(const std::string& name) const {
 
 bool ScratchFolder::exists(const std::string& name) const {
     struct stat st;
-    return ::lstat((*this / name).c_str(), &st) == 0;
+    return ::lstat(file(name).c_str(), &st) == 0;
 }
 
 std::string ScratchFolder::make_folder(const std::string& name) const {
-    const std::string full = *this / name;
+    const std::string full = file(name);
     fs::create_directories(full);
     return full;
 }
 
 void ScratchFolder::symlink(const std::string& target, const std::string& name) const {
-    if (::symlink(target.c_str(), (*this / name).c_str()) != 0) throw std::runtime_error("symlink failed");
+    if (::symlink(target.c_str(), file(name).c_str()) != 0) throw std::runtime_error("symlink failed");
 }
 
 std::vector<std::string> ScratchFolder::listing() const {

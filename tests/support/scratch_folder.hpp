@@ -1,6 +1,7 @@
 #pragma once
-// Test helpers for real files: a temporary folder removed at the end, running
-// a peer tool without a shell, and running code without root's privileges.
+// Test helpers for real files: a fresh folder under the system's temporary
+// folder, removed with everything in it when the test ends; running a peer
+// tool without a shell; running code without root's privileges.
 
 #include <functional>
 #include <string>
@@ -17,9 +18,11 @@ public:
 
     const std::string& path() const { return path_; }
     // `name` joined to the folder with "/".
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
 
+    // Writes `bytes` to a file in the folder (created or replaced); its full path.
     std::string write(const std::string& name, const std::string& bytes) const;
+    // The whole content of a file in the folder; throws when unreadable.
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;  // lstat: a link counts
     std::string make_folder(const std::string& name) const;

@@ -1,13 +1,8 @@
 #pragma once
-// Small fixtures for the folder-watch tests: a temporary folder, photo bytes
-// with or without their end markers, and waiting with a deadline.
-
-#include <sys/stat.h>
-#include <unistd.h>
+// Small fixtures for the folder-watch tests: photo bytes with or without
+// their end markers, and waiting with a deadline.
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -15,31 +10,6 @@
 #include <thread>
 
 namespace mf::test {
-
-class WatchTempDir {
-public:
-    WatchTempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mf-watch-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~WatchTempDir() {
-        std::error_code ec;
-        // Make unreadable test folders removable again.
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_directory(ec)) ::chmod(it->path().c_str(), 0755);
-        std::filesystem::remove_all(path_, ec);
-    }
-    WatchTempDir(const WatchTempDir&) = delete;
-    WatchTempDir& operator=(const WatchTempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 inline void write_bytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
