@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -15,18 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "generated_source.hpp"
+
 namespace fs = std::filesystem;
+using mf::tools::read_file;
+using mf::tools::write_if_changed;
 using nlohmann::json;
 
 namespace {
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A C++ string literal; every non-ASCII or special byte as an octal escape.
 std::string literal(const std::string& s) {
@@ -113,18 +108,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::string text = generate(argv[1]);
-        fs::path out = argv[2];
-        std::error_code ec;
-        if (fs::exists(out, ec) && read_file(out) == text) return 0;
-        fs::path tmp = out;
-        tmp += ".tmp";
-        {
-            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-            f << text;
-            if (!f.flush()) throw std::runtime_error("cannot write " + tmp.string());
-        }
-        fs::rename(tmp, out);
+        write_if_changed(argv[2], generate(argv[1]));
     } catch (const std::exception& e) {
         std::cerr << "gen_config: " << e.what() << "\n";
         return 1;

@@ -7,24 +7,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "generated_source.hpp"
+
 namespace fs = std::filesystem;
+using mf::tools::read_file;
+using mf::tools::write_if_changed;
 
 namespace {
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool is_text(const std::string& key) {
     for (const char* ext : {".html", ".js", ".css", ".svg", ".json", ".txt"})
@@ -96,18 +91,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::string text = generate(argv[1]);
-        fs::path out = argv[2];
-        std::error_code ec;
-        if (fs::exists(out, ec) && read_file(out) == text) return 0;
-        fs::path tmp = out;
-        tmp += ".tmp";
-        {
-            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-            f << text;
-            if (!f.flush()) throw std::runtime_error("cannot write " + tmp.string());
-        }
-        fs::rename(tmp, out);
+        write_if_changed(argv[2], generate(argv[1]));
     } catch (const std::exception& e) {
         std::cerr << "pack_assets: " << e.what() << "\n";
         return 1;
