@@ -4,7 +4,7 @@
 // reading out of bounds: reading the bytes as a file (one read of at most
 // 128 KiB) gives the same value as reading them from memory.
 
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,19 +13,16 @@
 
 #include "photos/exif_orientation.hpp"
 
+#include "memory_file.hpp"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::size_t window = size < mf::kExifReadWindow ? size : mf::kExifReadWindow;
     const std::uint16_t in_memory = mf::exif_orientation_in({data, window});
 
-    const int fd = ::memfd_create("exif", MFD_CLOEXEC);
+    const int fd = memory_file("exif", data, size);
     if (fd < 0) return 0;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    if (done == size) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) == size) {
         const std::string path = "/proc/self/fd/" + std::to_string(fd);
         if (mf::read_exif_orientation(path) != in_memory) std::abort();
     }

@@ -6,7 +6,6 @@
 // width x height x channels samples at the size the scale rule gives, and
 // every error carries a text.
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,23 +17,12 @@
 #include "photos/fit.hpp"
 #include "photos/orient.hpp"
 
+#include "memory_file.hpp"
+
 namespace {
 
 void require(bool ok) {
     if (!ok) std::abort();
-}
-
-int memory_file(const std::uint8_t* data, std::size_t size) {
-    const int fd = ::memfd_create("jpeg", MFD_CLOEXEC);
-    if (fd < 0) return -1;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::lseek(fd, 0, SEEK_SET);
-    return fd;
 }
 
 void check_picture(const mf::Picture& p) {
@@ -56,7 +44,7 @@ void finish(mf::Picture p, std::uint16_t orientation) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const int fd = memory_file(data, size);
+    const int fd = memory_file("jpeg", data, size);
     if (fd < 0) return 0;
     auto scaled = mf::decode_jpeg_scaled(fd);
     const std::uint16_t orientation = size ? static_cast<std::uint16_t>(data[size - 1] % 10) : 1;

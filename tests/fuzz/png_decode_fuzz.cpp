@@ -4,7 +4,6 @@
 // to RGB. Beyond not crashing, leaking or hanging: a decoded picture holds
 // exactly width x height x channels samples in the vector its depth uses.
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,16 +13,11 @@
 #include "photos/decode_png.hpp"
 #include "photos/fit.hpp"
 
+#include "memory_file.hpp"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const int fd = ::memfd_create("png", MFD_CLOEXEC);
+    const int fd = memory_file("png", data, size);
     if (fd < 0) return 0;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::lseek(fd, 0, SEEK_SET);
     auto picture = mf::decode_png(fd);
     ::close(fd);
     if (!picture) {
