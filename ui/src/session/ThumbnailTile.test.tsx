@@ -1,10 +1,11 @@
 import { act, fireEvent, render } from '@testing-library/react';
+import { useLayoutEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
 
 import { invoke, resetFakeBridge } from '../test/fakeBridge';
-import { ThumbnailTile, cachedThumbnail, resetThumbnailCacheForTests } from './ThumbnailTile';
+import { ThumbnailTile, cacheThumbnailForTests, cachedThumbnail, resetThumbnailCacheForTests } from './ThumbnailTile';
 import type { Photo } from './types';
 
 /** A controllable IntersectionObserver: `bringNear` reports every watched element as within the margin. */
@@ -115,6 +116,23 @@ describe('ThumbnailTile', () => {
     expect(cachedThumbnail(photo)).toBe('asset://localhost/%2Fcache%2Fthumbs%2Flate.jpg');
     const later = render(<ThumbnailTile photo={photo} />);
     expect(img(later.container)!.getAttribute('src')).toBe('asset://localhost/%2Fcache%2Fthumbs%2Flate.jpg');
+  });
+
+  it('shows a thumbnail that reached the cache after the tile was drawn but before it started watching', () => {
+    // Layout effects run before the tile's own effect: the cache fills in between.
+    function ArrivesMeanwhile() {
+      useLayoutEffect(() => cacheThumbnailForTests(photo, 'asset://localhost/%2Fcache%2Fthumbs%2Fmeanwhile.jpg'), []);
+      return null;
+    }
+    const { container } = render(
+      <>
+        <ThumbnailTile photo={photo} />
+        <ArrivesMeanwhile />
+      </>,
+    );
+    expect(img(container)!.getAttribute('src')).toBe('asset://localhost/%2Fcache%2Fthumbs%2Fmeanwhile.jpg');
+    expect(FakeObserver.watching()).toBe(0);
+    expect(thumbCalls()).toHaveLength(0);
   });
 
   it('stops watching a tile that goes before coming near', () => {

@@ -17,6 +17,11 @@ export function resetThumbnailCacheForTests(): void {
   thumbnailCache.clear();
 }
 
+/** Only for tests: a thumbnail that some other tile has just received. */
+export function cacheThumbnailForTests(photo: Pick<Photo, 'path' | 'mtime'>, url: string): void {
+  thumbnailCache.set(thumbnailKey(photo), url);
+}
+
 /** Calls `onNear` once, the first time the element comes within 300 px of the visible area. */
 function watchNear(element: Element, onNear: () => void): () => void {
   if (typeof IntersectionObserver === 'undefined') {
@@ -56,7 +61,13 @@ export function ThumbnailTile({ photo }: { photo: Photo }) {
   }
 
   useEffect(() => {
-    if (thumbnailCache.has(key) || !box.current) return;
+    // Another tile may have filled the cache between this render and now.
+    const cached = thumbnailCache.get(key);
+    if (cached !== undefined) {
+      setSrc(cached);
+      return;
+    }
+    if (!box.current) return;
     let alive = true;
     const path = photo.path;
     const stop = watchNear(box.current, () => {
