@@ -228,7 +228,9 @@ TEST_F(OpenFolder, FailingStepsLeaveTheWatcherAndAllowListAsExpected) {
 
     {
         SCOPED_TRACE("existence");
-        for (const std::string& folder : {other.file("missing"), other.file("file.jpg"), std::string()}) {
+        // An existing folder followed by a NUL byte names no folder at all.
+        const std::string with_nul = other.path() + std::string(1, '\0') + "elsewhere";
+        for (const std::string& folder : {other.file("missing"), other.file("file.jpg"), std::string(), with_nul}) {
             const auto r = open(folder, true);
             ASSERT_FALSE(r.has_value());
             EXPECT_EQ(r.error(), "folder_missing");

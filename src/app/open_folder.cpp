@@ -60,8 +60,10 @@ void drop_watcher(AppState& state) {
 }  // namespace
 
 CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string& folder, bool watch) {
+    // A NUL byte would make the system look up a shorter path: no such folder.
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::unexpected("folder_missing");
+    if (folder.find('\0') != std::string::npos || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::unexpected("folder_missing");
 
     if (auto allowed = app.allow_directory(folder); !allowed) return std::unexpected(allowed.error());
 
