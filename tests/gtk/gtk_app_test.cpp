@@ -97,6 +97,20 @@ TEST_F(GtkAppTest, CloseRequestIsQueuedThenReported) {
     EXPECT_EQ(lifecycle(), want);
 }
 
+TEST_F(GtkAppTest, CloseRequestStaysWithTheWindowItWasMadeFor) {
+    // A close still queued when the window is replaced under the same label
+    // (the TV window closed, then opened again) must not close the new one.
+    auto app = make_app();
+    ASSERT_TRUE(app->build_window(spec("tv")));
+    ASSERT_TRUE(app->request_close("tv"));
+    app->destroy_window("tv");
+    ASSERT_TRUE(app->build_window(spec("tv")));
+    pump_until([] { return false; }, 300ms);
+    EXPECT_TRUE(app->has_window("tv"));
+    std::vector<std::pair<std::string, WindowEvent>> want{{"tv", WindowEvent::Destroyed}};
+    EXPECT_EQ(lifecycle(), want);
+}
+
 TEST_F(GtkAppTest, DestroyIsImmediateAndReported) {
     auto app = make_app();
     ASSERT_TRUE(app->build_window(spec("w1")));

@@ -163,8 +163,10 @@ std::expected<void, std::string> GtkApp::request_close(std::string_view label) {
     if (!find(label)) return std::unexpected("window not found: " + std::string(label));
     // Carried out by the loop after the caller returned, like a click on the
     // window's close button.
-    queue_on_main([this, name = std::string(label)] {
-        if (auto* w = find(name)) gtk_window_close(w->window);
+    // The request belongs to this window: a window built later under the same
+    // label (open_tv replacing the TV) must not receive it.
+    queue_on_main([this, name = std::string(label), serial = find(label)->serial] {
+        if (auto* w = find(name); w && w->serial == serial) gtk_window_close(w->window);
     });
     return {};
 }
@@ -358,6 +360,7 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
 
     auto entry = std::make_unique<Window>();
     entry->label = spec.label;
+    entry->serial = ++window_serial_;
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     entry->window = window;
     gtk_window_set_title(window, spec.title.c_str());

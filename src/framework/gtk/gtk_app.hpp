@@ -50,6 +50,7 @@ public:
         GtkWindow* window = nullptr;  // owned by GTK (toplevel), destroyed with the window
         WebKitWebView* view = nullptr;
         GdkRectangle last{};  // last reported position and size
+        std::uint64_t serial = 0;  // tells a rebuilt window from the one that bore its label
     };
 
     // Must be called on the main thread after gtk_init.
@@ -111,6 +112,7 @@ private:
     std::thread::id main_thread_;
     WebKitWebContext* context_ = nullptr;  // owned reference
     std::vector<std::unique_ptr<Window>> windows_;
+    std::uint64_t window_serial_ = 0;
     AllowList allow_list_;
     bool loop_running_ = false;
     int exit_code_ = 0;
