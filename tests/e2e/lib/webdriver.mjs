@@ -63,9 +63,13 @@ export class Session {
 }
 
 export async function request(base, method, path, body) {
+  // A fresh connection per command: reusing a kept-alive one races with the
+  // driver closing it between sessions, and the request is then lost.
+  const headers = { Connection: 'close' };
+  if (body !== undefined) headers['Content-Type'] = 'application/json; charset=utf-8';
   const res = await fetch(base + path, {
     method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json; charset=utf-8' },
+    headers,
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   const text = await res.text();
