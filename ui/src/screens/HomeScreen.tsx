@@ -1,6 +1,7 @@
 import { LANGUAGES, setLanguage, t, useLanguage, type LangId } from '../i18n';
 import type { OpenResult } from '../session/types';
 import { IconGlobe, IconHeart, IconPalette } from '../theme/icons';
+import { MaximizeButton } from '../shell/MaximizeButton';
 import { findTheme, readStoredTheme } from '../theme/themes';
 
 export interface HomeScreenProps {
@@ -35,6 +36,7 @@ export function HomeScreen({ onTheme, onCredits }: HomeScreenProps) {
           <button type="button" className="pill" onClick={onTheme} data-testid="theme-pill">
             <IconPalette /> {t('common.theme', { name: findTheme(readStoredTheme()).name })}
           </button>
+          <MaximizeButton />
         </div>
       </header>
       <main className="placeholder">

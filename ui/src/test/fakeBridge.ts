@@ -41,5 +41,13 @@ export function fakeBridgeModule() {
     emit: vi.fn(async () => {}),
     emitTo: vi.fn(async () => {}),
     windowLabel: () => 'main',
+    // Window and dialog functions travel through `invoke`, under their native names.
+    isMaximized: () => invoke('plugin:window|is_maximized', { label: 'main' }),
+    toggleMaximize: () => invoke('plugin:window|toggle_maximize', { label: 'main' }),
+    onResized: (handler: () => void) => {
+      window.addEventListener('resize', handler);
+      return () => window.removeEventListener('resize', handler);
+    },
+    openDialog: (options: Record<string, unknown>) => invoke('plugin:dialog|open', { options }),
   };
 }
