@@ -1,25 +1,12 @@
 import { t } from '../i18n';
-import { IconClose } from '../theme/icons';
+import { DialogFrame } from '../shell/DialogFrame';
 
 /** Credits and privacy notes (tabs to come): the thanks and the technical note. */
 export function CreditsDialog({ onClose }: { onClose: () => void }) {
   return (
-    <div
-      className="backdrop"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-    >
-      <div className="dialog card" role="dialog" aria-modal="true" aria-labelledby="credits-title">
-        <div className="dialog-head">
-          <h2 id="credits-title">{t('credits.title')}</h2>
-          <button type="button" className="icon-btn" aria-label={t('common.close')} title={t('common.close')} onClick={onClose}>
-            <IconClose />
-          </button>
-        </div>
-        <p>{t('credits.thanks')}</p>
-        <small>{t('credits.tech')}</small>
-      </div>
-    </div>
+    <DialogFrame title={t('credits.title')} onClose={onClose}>
+      <p>{t('credits.thanks')}</p>
+      <small>{t('credits.tech')}</small>
+    </DialogFrame>
   );
 }

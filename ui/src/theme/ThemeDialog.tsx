@@ -1,6 +1,7 @@
 import { useState, type CSSProperties } from 'react';
 import { t } from '../i18n';
-import { IconCheck, IconClose } from './icons';
+import { DialogFrame } from '../shell/DialogFrame';
+import { IconCheck } from './icons';
 import { THEMES, applyTheme, readStoredTheme, type Theme } from './themes';
 
 function ThemeCard({ theme, selected, onPick }: { theme: Theme; selected: boolean; onPick: () => void }) {
@@ -48,38 +49,27 @@ function ThemeCard({ theme, selected, onPick }: { theme: Theme; selected: boolea
 export function ThemeDialog({ onClose }: { onClose: () => void }) {
   const [selected, setSelected] = useState(readStoredTheme);
   return (
-    <div
-      className="backdrop"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+    <DialogFrame
+      title={t('themes.title')}
+      subtitle={t('themes.intro')}
+      className="theme-dialog"
+      onClose={onClose}
+      footer={
+        <button type="button" className="btn btn-accent" onClick={onClose}>
+          {t('common.ok')}
+        </button>
+      }
     >
-      <div className="dialog card theme-dialog" role="dialog" aria-modal="true" aria-labelledby="theme-dialog-title">
-        <div className="dialog-head">
-          <div>
-            <h2 id="theme-dialog-title">{t('themes.title')}</h2>
-            <p className="muted">{t('themes.intro')}</p>
-          </div>
-          <button type="button" className="icon-btn" aria-label={t('common.close')} title={t('common.close')} onClick={onClose}>
-            <IconClose />
-          </button>
-        </div>
-        <div className="theme-grid">
-          {THEMES.map((theme) => (
-            <ThemeCard
-              key={theme.id}
-              theme={theme}
-              selected={theme.id === selected}
-              onPick={() => setSelected(applyTheme(theme.id).id)}
-            />
-          ))}
-        </div>
-        <div className="dialog-footer">
-          <button type="button" className="btn btn-accent" onClick={onClose}>
-            {t('common.ok')}
-          </button>
-        </div>
+      <div className="theme-grid">
+        {THEMES.map((theme) => (
+          <ThemeCard
+            key={theme.id}
+            theme={theme}
+            selected={theme.id === selected}
+            onPick={() => setSelected(applyTheme(theme.id).id)}
+          />
+        ))}
       </div>
-    </div>
+    </DialogFrame>
   );
 }
