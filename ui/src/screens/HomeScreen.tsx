@@ -1,3 +1,4 @@
+import { Brand } from '../brand/Brand';
 import { LANGUAGES, setLanguage, t, useLanguage, type LangId } from '../i18n';
 import type { OpenResult } from '../session/types';
 import { IconGlobe, IconHeart, IconPalette } from '../theme/icons';
@@ -16,7 +17,7 @@ export function HomeScreen({ onTheme, onCredits }: HomeScreenProps) {
   return (
     <div className="shell" data-screen="home">
       <header className="topbar" data-drag-region="">
-        <strong>Morrowfell</strong>
+        <Brand />
         <div className="topbar-actions">
           <label className="pill" title={t('common.language')}>
             <IconGlobe />
