@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ Bytes jpeg_head(const std::vector<std::pair<std::uint8_t, Bytes>>& segments) {
     return b;
 }
 
+// The same bytes with `count` fill bytes (FF) inserted before the marker at `at`.
+Bytes with_fill(Bytes b, std::size_t at, std::size_t count) {
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), count, 0xFF);
+    return b;
+}
+
 Bytes jfif_app0() { return {'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 1, 0, 1, 0, 0}; }
 
 std::uint16_t orientation_of(const Bytes& b) { return exif_orientation_in({b.data(), b.size()}); }
@@ -59,7 +66,11 @@ TEST(ExifOrientation, MarkerWalks) {
         {"first EXIF without the tag",
          jpeg_head({{0xE1, Bytes{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}}, {0xE1, exif6}}), 1},
         {"EXIF after the start of scan", exif_after_scan, 1},
-        {"fill byte instead of a marker", Bytes{0xFF, 0xD8, 0xFF, 0xFF, 0xE1, 0x00, 0x10, 0x00}, 1},
+        {"fill bytes before the EXIF marker", with_fill(jpeg_head({{0xE1, exif6}}), 2, 3), 6},
+        {"fill bytes before APP0, then EXIF",
+         with_fill(jpeg_head({{0xE0, jfif_app0()}, {0xE1, exif6}}), 2, 1), 6},
+        {"fill bytes up to the end of data", Bytes{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1},
+        {"fill bytes, then a length cut short", Bytes{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xE1, 0x00}, 1},
         {"no marker byte", Bytes{0xFF, 0xD8, 0x00, 0xE1, 0x00, 0x10, 0x00, 0x00}, 1},
         {"not a JPEG", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, 1},
         {"fewer than 6 bytes", Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00}, 1},
@@ -82,8 +93,9 @@ TEST(ExifOrientation, TiffBlockReading) {
         {"II value 3 after other tags", {.orientation = 3, .entries_before = 3}, 3},
         {"MM value 8 after other tags", {.orientation = 8, .big_endian = true, .entries_before = 2}, 8},
         {"magic not 42 still read", {.orientation = 5, .magic = 43}, 5},
-        // LONG: the first two bytes of the value field; big-endian gives the upper half.
-        {"LONG big-endian", {.orientation = 6, .big_endian = true, .as_long = true}, 0},
+        // LONG: the whole 32-bit value field, in either byte order.
+        {"LONG big-endian", {.orientation = 6, .big_endian = true, .as_long = true}, 6},
+        {"LONG big-endian value 3", {.orientation = 3, .big_endian = true, .as_long = true}, 3},
         {"LONG little-endian", {.orientation = 6, .as_long = true}, 6},
         {"value 0 returned as read", {.orientation = 0}, 0},
         {"value 9 returned as read", {.orientation = 9}, 9},
@@ -159,6 +171,38 @@ TEST_F(ExifOrientationFile, ExifBeyondTheReadWindowIsNotSeen) {
     test::write_file(near, jpeg_head({{0xE2, Bytes(60'000, 1)}, {0xE2, Bytes(60'000, 2)},
                                       {0xE1, test::exif_payload({.orientation = 6})}}));
     EXPECT_EQ(read_exif_orientation(near), 6);
+}
+
+// Other readers see fill bytes before a marker and a LONG value in either
+// byte order; so must we.
+TEST_F(ExifOrientationFile, AgreesWithExiftool) {
+    if (!test::tool_available("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+    struct Case {
+        const char* name;
+        ExifSpec exif;
+        std::size_t fill;  // fill bytes before the EXIF marker
+    };
+    const Case cases[] = {
+        {"short-ii.jpg", {.orientation = 6}, 0},
+        {"short-mm-fill.jpg", {.orientation = 8, .big_endian = true, .entries_before = 2}, 5},
+        {"long-mm.jpg", {.orientation = 6, .big_endian = true, .as_long = true}, 0},
+        {"long-mm-fill.jpg", {.orientation = 3, .big_endian = true, .as_long = true}, 1},
+        {"long-ii-fill.jpg", {.orientation = 5, .as_long = true}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = test::jpeg_bytes({.segments = {{0xE1, test::exif_payload(c.exif)}}});
+        const Bytes exif_id = {0xFF, 0xE1};
+        const auto at = std::search(file.begin(), file.end(), exif_id.begin(), exif_id.end());
+        ASSERT_NE(at, file.end());
+        file.insert(at, c.fill, 0xFF);
+        const std::string path = dir.file(c.name);
+        test::write_file(path, file);
+        const auto run = test::run_tool({"exiftool", "-n", "-s3", "-Orientation", path});
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, std::to_string(c.exif.orientation) + "\n") << "exiftool";
+        EXPECT_EQ(read_exif_orientation(path), c.exif.orientation);
+    }
 }
 
 TEST_F(ExifOrientationFile, NonJpegEmptyMissingAndFolderGiveOne) {

@@ -12,6 +12,8 @@ namespace mf {
 
 namespace {
 
+constexpr std::uint16_t kTypeLong = 4;
+
 std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at, ByteOrder order) {
     return order == ByteOrder::Little ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8))
                                       : static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
@@ -47,6 +49,13 @@ std::uint16_t orientation_in_tiff(std::span<const std::uint8_t> tiff) {
         const std::uint64_t e = offset + 2 + 12 * k;
         if (e + 2 > t) return 1;
         if (get16(tiff, e, order) == 0x0112) {
+            // A LONG value fills the whole field; in big-endian data its
+            // first two bytes are the upper half, so read it as 32 bits.
+            if (e + 4 <= t && get16(tiff, e + 2, order) == kTypeLong) {
+                if (e + 12 > t) return 1;
+                const std::uint32_t value = get32(tiff, e + 8, order);
+                return value > 0xFFFF ? std::uint16_t{0xFFFF} : static_cast<std::uint16_t>(value);
+            }
             if (e + 10 > t) return 1;
             return get16(tiff, e + 8, order);
         }
@@ -66,18 +75,21 @@ std::uint16_t exif_orientation_in(std::span<const std::uint8_t> head) {
     if (n < 6 || head[0] != 0xFF || head[1] != 0xD8) return 1;
     std::size_t p = 2;
     for (;;) {
-        // p + 4 <= n holds here: checked before every step of the walk.
         if (head[p] != 0xFF) return 1;
-        const std::uint8_t marker = head[p + 1];
-        const std::size_t length = (std::size_t{head[p + 2]} << 8) | head[p + 3];
+        // Any number of fill bytes (FF) may stand before the marker code.
+        std::size_t q = p + 1;
+        while (q < n && head[q] == 0xFF) ++q;
+        if (q + 3 > n) return 1;
+        const std::uint8_t marker = head[q];
+        const std::size_t length = (std::size_t{head[q + 1]} << 8) | head[q + 2];
         if (marker == 0xDA) return 1;
-        if (marker == 0xE1 && p + 10 <= n && std::memcmp(&head[p + 4], "Exif\0\0", 6) == 0) {
-            const std::size_t start = p + 10;
-            const std::size_t end = std::min(p + 2 + length, n);
+        if (marker == 0xE1 && q + 9 <= n && std::memcmp(&head[q + 3], "Exif\0\0", 6) == 0) {
+            const std::size_t start = q + 9;
+            const std::size_t end = std::min(q + 1 + length, n);
             if (end < start) return 1;
             return orientation_in_tiff(head.subspan(start, end - start));
         }
-        p += 2 + length;
+        p = q + 1 + length;
         if (p + 4 > n) return 1;
     }
 }
