@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include <webkit2/webkit2.h>
 
 #include "framework/gtk/plugins.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace {
 
@@ -33,15 +35,20 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds tim
     return true;
 }
 
-// The message dialog on screen, if any.
-GtkMessageDialog* shown_message_dialog() {
+// The visible top-level window of this type, if any.
+GtkWidget* shown_toplevel(GType type) {
     GList* tops = gtk_window_list_toplevels();
-    GtkMessageDialog* found = nullptr;
+    GtkWidget* found = nullptr;
     for (GList* t = tops; t != nullptr; t = t->next)
-        if (GTK_IS_MESSAGE_DIALOG(t->data) && gtk_widget_get_visible(GTK_WIDGET(t->data)))
-            found = GTK_MESSAGE_DIALOG(t->data);
+        if (G_TYPE_CHECK_INSTANCE_TYPE(t->data, type) && gtk_widget_get_visible(GTK_WIDGET(t->data)))
+            found = GTK_WIDGET(t->data);
     g_list_free(tops);
     return found;
+}
+
+GtkMessageDialog* shown_message_dialog() {
+    GtkWidget* found = shown_toplevel(GTK_TYPE_MESSAGE_DIALOG);
+    return found != nullptr ? GTK_MESSAGE_DIALOG(found) : nullptr;
 }
 
 std::string dialog_text(GtkMessageDialog* dialog) {
@@ -67,10 +74,16 @@ protected:
 
     // Calls `command` from a page of window `label`; the answer it gave at once.
     std::optional<Answer> call(const std::string& command, nlohmann::json args, const std::string& label = "main") {
+        return *start(command, std::move(args), label);
+    }
+
+    // Calls `command`; its answer lands in the result whenever it comes.
+    std::shared_ptr<std::optional<Answer>> start(const std::string& command, nlohmann::json args,
+                                                 const std::string& label = "main") {
+        auto answer = std::make_shared<std::optional<Answer>>();
         const auto* handler = commands.find(command);
         EXPECT_NE(handler, nullptr) << command;
-        if (handler == nullptr) return std::nullopt;
-        auto answer = std::make_shared<std::optional<Answer>>();
+        if (handler == nullptr) return answer;
         FrameworkCall c;
         c.command = command;
         c.label = label;
@@ -79,7 +92,7 @@ protected:
         c.args = std::move(args);
         c.resolve = Resolver([answer](Answer a) { *answer = std::move(a); });
         (*handler)(c);
-        return *answer;
+        return answer;
     }
 
     std::string error_of(const std::string& command, nlohmann::json args) {
@@ -218,6 +231,89 @@ TEST_F(PluginsTest, PageAlertAndConfirmBecomeNativeDialogsAndTheAnswerReachesThe
         return title != nullptr && std::string(title) == "true false";
     })) << "the page did not get the answers";
     EXPECT_EQ(shown_message_dialog(), nullptr);
+}
+
+// The save chooser on screen (the in-process one GTK falls back to without a portal).
+GtkFileChooser* shown_chooser() {
+    GtkWidget* found = shown_toplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
+    return found != nullptr ? GTK_FILE_CHOOSER(found) : nullptr;
+}
+
+// What a press on the chooser's Save button does.
+void press_save(GtkFileChooser* chooser) {
+    gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT)));
+}
+
+// Handles what is pending (a chooser just shown ignores Save until it has).
+void settle() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+std::string json_text(const std::string& text) { return nlohmann::json(text).dump(); }
+
+TEST_F(PluginsTest, SaveDialogCompletesTheExtensionAndAsksBeforeReplacingTheFinalName) {
+    make_window();
+    mf::test::ScratchFolder folder;
+    folder.write("taken.csv", "old");
+    folder.write("plain", "old");
+    const nlohmann::json csv = nlohmann::json::array({{{"name", "CSV"}, {"extensions", {"csv"}}}});
+    enum class Question { none, replace, cancel };
+    const struct {
+        const char* typed;
+        bool filtered;
+        Question question;  // what the replace question, if asked, is answered
+        const char* saved;  // the answer's file name; null when cancelled
+    } cases[] = {
+        {"liste", true, Question::none, "liste.csv"},
+        {"liste.csv", true, Question::none, "liste.csv"},
+        {"liste.txt", true, Question::none, "liste.txt"},
+        {".hidden", true, Question::none, ".hidden.csv"},
+        {"notes", false, Question::none, "notes"},
+        {"taken", true, Question::replace, "taken.csv"},
+        {"taken.csv", true, Question::replace, "taken.csv"},
+        // Only the final name counts: "plain" exists, "plain.csv" does not.
+        {"plain", true, Question::none, "plain.csv"},
+        {"plain", false, Question::replace, "plain"},
+        {"taken", true, Question::cancel, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("typed ") + c.typed + (c.filtered ? " with the CSV filter" : ""));
+        nlohmann::json options = {{"title", "Save the list"}, {"defaultPath", folder.file("start")}};
+        if (c.filtered) options["filters"] = csv;
+        auto answer = start("plugin:dialog|save", {{"options", options}});
+        GtkFileChooser* chooser = nullptr;
+        ASSERT_TRUE(pump_until([&] { return (chooser = shown_chooser()) != nullptr; })) << "no save chooser";
+        settle();
+        EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(chooser)), window);
+        gtk_file_chooser_set_current_name(chooser, c.typed);
+        press_save(chooser);
+
+        if (c.question != Question::none) {
+            GtkMessageDialog* question = nullptr;
+            ASSERT_TRUE(pump_until([&] { return (question = shown_message_dialog()) != nullptr; })) << "no question";
+            const std::string final_name = c.saved != nullptr ? c.saved : std::string(c.typed) + ".csv";
+            EXPECT_NE(dialog_text(question).find(final_name), std::string::npos) << dialog_text(question);
+            EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(question)), window);
+            EXPECT_FALSE(answer->has_value()) << "answered before the question";
+            gtk_dialog_response(GTK_DIALOG(question), c.question == Question::replace ? GTK_RESPONSE_ACCEPT
+                                                                                       : GTK_RESPONSE_CANCEL);
+            if (c.question == Question::cancel) {
+                // The chooser comes back with the final name; closing it then cancels the save.
+                ASSERT_TRUE(pump_until([&] { return (chooser = shown_chooser()) != nullptr; })) << "no chooser again";
+                settle();
+                gchar* name = gtk_file_chooser_get_current_name(chooser);
+                EXPECT_STREQ(name, final_name.c_str());
+                g_free(name);
+                EXPECT_FALSE(answer->has_value());
+                gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+            }
+        }
+        ASSERT_TRUE(pump_until([&] { return answer->has_value(); })) << "no answer";
+        EXPECT_EQ(*answer, Answer(c.saved != nullptr ? json_text(folder.file(c.saved)) : "null"));
+        EXPECT_TRUE(pump_until([] { return shown_chooser() == nullptr && shown_message_dialog() == nullptr; }));
+    }
+    EXPECT_EQ(folder.read("taken.csv"), "old") << "the chooser itself writes nothing";
 }
 
 TEST_F(PluginsTest, AppVersionIsTheConfiguredOne) {

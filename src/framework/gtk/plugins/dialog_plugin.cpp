@@ -11,6 +11,7 @@
 
 #include "app/json_describe.hpp"
 #include "app/json_write.hpp"
+#include "app/path_name.hpp"
 #include "framework/gtk/plugins.hpp"
 #include "framework/gtk/plugins/plugin_args.hpp"
 
@@ -137,11 +138,101 @@ void place_default(GtkFileChooser* chooser, const std::string& path, bool saving
     }
 }
 
+// The extension a typed save name gets when it has none: the first one of
+// the chosen filter (else of the first filter), unless that filter takes any file.
+std::string completion_extension(GtkFileChooser* chooser, const std::vector<Filter>& filters) {
+    const Filter* filter = filters.empty() ? nullptr : &filters.front();
+    if (GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser); chosen != nullptr) {
+        const char* name = gtk_file_filter_get_name(chosen);
+        for (const Filter& f : filters)
+            if (name != nullptr && f.name == name) {
+                filter = &f;
+                break;
+            }
+    }
+    if (filter == nullptr || filter->extensions.empty() || filter->extensions.front() == "*") return {};
+    return filter->extensions.front();
+}
+
+// A name saved without an extension (no "." after its first character) gets
+// the filter's, as the platform's own save dialogs add it.
+std::string with_extension(std::string path, const std::string& extension) {
+    if (!extension.empty() && last_component(path).find('.', 1) == std::string_view::npos) path += "." + extension;
+    return path;
+}
+
 struct ChooserRun {
     GtkFileChooserNative* native = nullptr;  // our reference
     Resolver resolve;
     bool multiple = false;
+    bool saving = false;
+    std::vector<Filter> filters;
 };
+
+void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data);
+
+// Answers the page and lets the chooser go.
+void finish_chooser(std::unique_ptr<ChooserRun> run, std::string answer) {
+    run->resolve(answer.empty() ? std::string("null") : std::move(answer));
+    g_signal_handlers_disconnect_by_data(run->native, run.get());
+    g_object_unref(run->native);
+}
+
+// GTK's own question, from GTK's translations, so that it reads as the
+// chooser's: asked here because the name it concerns is only known once the
+// extension is added.
+struct ReplaceQuestion {
+    std::unique_ptr<ChooserRun> run;  // empty once answered
+    std::string path;
+};
+
+void on_replace_destroyed(gpointer data) {
+    std::unique_ptr<ReplaceQuestion> question(static_cast<ReplaceQuestion*>(data));
+    if (question->run) finish_chooser(std::move(question->run), {});  // its window went away first
+}
+
+void on_replace_response(GtkDialog* box, gint response, gpointer data) {
+    auto* question = static_cast<ReplaceQuestion*>(data);
+    std::unique_ptr<ChooserRun> run = std::move(question->run);
+    if (response == GTK_RESPONSE_ACCEPT) {
+        finish_chooser(std::move(run), json_string(question->path));
+    } else {
+        // Back to the chooser with the name, as after GTK's own question.
+        OwnedText base(g_path_get_basename(question->path.c_str()));
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(run->native), base.get());
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(run.release()->native));
+    }
+    gtk_widget_destroy(GTK_WIDGET(box));
+}
+
+std::string fill_in(const char* text, const char* value) {
+    std::string out = text;
+    if (const auto at = out.find("%s"); at != std::string::npos) out.replace(at, 2, value);
+    return out;
+}
+
+void ask_replace(std::unique_ptr<ChooserRun> run, std::string path) {
+    GtkWindow* parent = gtk_native_dialog_get_transient_for(GTK_NATIVE_DIALOG(run->native));
+    OwnedText base(g_filename_display_basename(path.c_str()));
+    OwnedText folder(g_path_get_dirname(path.c_str()));
+    OwnedText folder_name(g_filename_display_basename(folder.get()));
+    const std::string text =
+        fill_in(g_dgettext("gtk30", "A file named “%s” already exists.  Do you want to replace it?"), base.get());
+    const std::string detail = fill_in(
+        g_dgettext("gtk30", "The file already exists in “%s”.  Replacing it will overwrite its contents."),
+        folder_name.get());
+    GtkWidget* box = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                            GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", detail.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(box), g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL);
+    GtkWidget* replace = gtk_dialog_add_button(GTK_DIALOG(box), g_dgettext("gtk30", "_Replace"), GTK_RESPONSE_ACCEPT);
+    gtk_style_context_add_class(gtk_widget_get_style_context(replace), "destructive-action");
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_ACCEPT);
+    auto* question = new ReplaceQuestion{std::move(run), std::move(path)};
+    g_object_set_data_full(G_OBJECT(box), "mf-replace-question", question, on_replace_destroyed);
+    g_signal_connect(box, "response", G_CALLBACK(on_replace_response), question);
+    gtk_widget_show(box);
+}
 
 void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     std::unique_ptr<ChooserRun> run(static_cast<ChooserRun*>(data));
@@ -158,12 +249,19 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
             answer += ']';
             g_slist_free_full(names, g_free);
         } else if (OwnedText name(gtk_file_chooser_get_filename(chooser)); name) {
-            answer = json_string(name.get());
+            if (run->saving) {
+                std::string path = with_extension(name.get(), completion_extension(chooser, run->filters));
+                if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+                    ask_replace(std::move(run), std::move(path));
+                    return;
+                }
+                answer = json_string(path);
+            } else {
+                answer = json_string(name.get());
+            }
         }
     }
-    run->resolve(answer.empty() ? std::string("null") : std::move(answer));
-    g_signal_handlers_disconnect_by_data(dialog, data);
-    g_object_unref(run->native);
+    finish_chooser(std::move(run), std::move(answer));
 }
 
 void show_chooser(FrameworkCall& call, bool saving) {
@@ -180,12 +278,12 @@ void show_chooser(FrameworkCall& call, bool saving) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    // Saving: the replace question is ours, asked once the final name is known.
     if (!saving && options->multiple) gtk_file_chooser_set_select_multiple(chooser, TRUE);
     if (!options->directory || saving) add_filters(chooser, options->filters);
     if (options->default_path) place_default(chooser, *options->default_path, saving);
 
-    auto* run = new ChooserRun{native, call.resolve, !saving && options->multiple};
+    auto* run = new ChooserRun{native, call.resolve, !saving && options->multiple, saving, std::move(options->filters)};
     g_signal_connect(native, "response", G_CALLBACK(on_chooser_response), run);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
