@@ -49,5 +49,6 @@ export function fakeBridgeModule() {
       return () => window.removeEventListener('resize', handler);
     },
     openDialog: (options: Record<string, unknown>) => invoke('plugin:dialog|open', { options }),
+    saveDialog: (options: Record<string, unknown>) => invoke('plugin:dialog|save', { options }),
   };
 }
