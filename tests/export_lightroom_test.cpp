@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include "app/commands.hpp"
+#include "support/photo_fixtures.hpp"
 #include "support/scratch_folder.hpp"
 #include "xmp/sidecar.hpp"
 
@@ -330,6 +332,176 @@ TEST(ExportLightroomInterop, ExiftoolReadsRatingLabelAndDescription) {
         {"F3.xmp", {{"Rating", 4}, {"Description", "Ajout"}}},
     };
     for (const auto& e : expected) EXPECT_EQ(exif_read(raw.file(e.file)), e.tags) << e.file;
+}
+
+
+// Every XMP value exiftool reads in a sidecar, by group and name, without the
+// three an export sets.
+nlohmann::json exif_fields(const std::string& path) {
+    const auto run = test::run_tool({"exiftool", "-j", "-G1", "-a", "-struct", path});
+    EXPECT_EQ(run.status, 0) << run.out;
+    const auto parsed = nlohmann::json::parse(run.out, nullptr, false);
+    nlohmann::json fields = nlohmann::json::object();
+    if (!parsed.is_array() || parsed.empty()) return fields;
+    for (const auto& [key, value] : parsed[0].items()) {
+        if (!key.starts_with("XMP-") || key == "XMP-xmp:Rating" || key == "XMP-xmp:Label" ||
+            key.starts_with("XMP-dc:Description") || key == "XMP-x:XMPToolkit")
+            continue;
+        fields[key] = value;
+    }
+    return fields;
+}
+
+// What a reader built on the reference XMP toolkit prints for a property
+// (exempi exits 0 even when it cannot parse: the printed value decides).
+std::string exempi_value(const std::string& path, const std::string& property) {
+    auto run = test::run_tool({"exempi", "-X", "-g", property, path});
+    while (!run.out.empty() && run.out.back() == '\n') run.out.pop_back();
+    return run.out;
+}
+
+// The toolkit's own serialisation of a sidecar, without the lines of the three
+// values an export sets and the namespace declarations: what it keeps of the rest.
+std::string exempi_rest(const std::string& path) {
+    const auto run = test::run_tool({"exempi", "-X", "-x", path});
+    std::string rest;
+    bool in_caption = false;
+    std::size_t from = 0;
+    while (from < run.out.size()) {
+        auto to = run.out.find('\n', from);
+        if (to == std::string::npos) to = run.out.size();
+        const std::string line = run.out.substr(from, to - from);
+        from = to + 1;
+        if (line.find("<dc:description") != std::string::npos) in_caption = true;
+        const bool skip = in_caption || line.find("xmp:Rating") != std::string::npos ||
+                          line.find("xmp:Label") != std::string::npos || line.find("xmlns:") != std::string::npos ||
+                          line.find("x:xmptk") != std::string::npos;
+        if (line.find("</dc:description>") != std::string::npos) in_caption = false;
+        if (!skip) rest += line + "\n";
+    }
+    return rest;
+}
+
+TEST(ExportLightroomInterop, SidecarsOfOtherProgramsStayReadableWithEveryField) {
+    if (!test::tool_available("exiftool") || !test::tool_available("exempi"))
+        GTEST_SKIP() << "exiftool or exempi is not installed";
+    ScratchFolder raw;
+    ScratchFolder work;
+    const std::string photo = work.file("photo.jpg");
+    test::write_jpeg(photo, {});
+    // exiftool writes one rdf:Description per namespace, xmlns:xmp on a later one.
+    const auto exiftool_sidecar = [&](const std::string& name, std::vector<std::string> tags) {
+        std::vector<std::string> argv = {"exiftool", "-q", "-o", raw.file(name)};
+        for (auto& tag : tags) argv.push_back(std::move(tag));
+        argv.push_back(photo);
+        ASSERT_EQ(test::run_tool(argv).status, 0) << name;
+    };
+    const std::vector<std::string> common = {"-XMP-dc:Creator=Me", "-XMP-photoshop:City=Paris",
+                                             "-XMP-tiff:Make=Canon", "-XMP-xmp:CreatorTool=Cam"};
+    exiftool_sidecar("A.xmp", common);
+    auto rated = common;
+    rated.insert(rated.end(), {"-XMP-xmp:Rating=2", "-XMP-xmp:Label=Purple", "-XMP-dc:Description=Ancienne"});
+    exiftool_sidecar("B.xmp", rated);
+
+    const std::string rdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+    const auto wrap = [&](const std::string& body) {
+        return "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+               " <rdf:RDF xmlns:rdf='" + rdf + "'>\n" + body + " </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>\n";
+    };
+    // A camera-profile look block holding its own rdf:Description, as Lightroom writes it.
+    raw.write("C.xmp", wrap("  <rdf:Description rdf:about=\"\"\n"
+                            "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+                            "    xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\"\n"
+                            "    xmp:CreatorTool=\"Lightroom\" crs:Exposure2012=\"+0.50\">\n"
+                            "   <crs:Look>\n"
+                            "    <rdf:Description crs:Name=\"Adobe Color\" crs:Amount=\"1\"\n"
+                            "     crs:UUID=\"B952C231111CD8E0ECCF14B86BAA7077\"/>\n"
+                            "   </crs:Look>\n"
+                            "  </rdf:Description>\n"));
+    // Single quotes.
+    raw.write("D.xmp", wrap("  <rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'\n"
+                            "    xmlns:tiff='http://ns.adobe.com/tiff/1.0/' xmp:Rating='2' xmp:Label='Red'"
+                            " tiff:Make='Nikon'/>\n"));
+    // The older xap: prefix.
+    raw.write("E.xmp", wrap("  <rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\"\n"
+                            "    xap:Rating=\"4\" xap:CreatorTool=\"Old\"/>\n"));
+    // Markup inside a comment and inside CDATA.
+    raw.write("F.xmp", wrap("  <!-- <rdf:Description xmp:Rating=\"9\"><xmp:Label>x</xmp:Label></rdf:Description> -->\n"
+                            "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+                            "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                            "   <xmp:Rating>1</xmp:Rating>\n"
+                            "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">"
+                            "<![CDATA[a </dc:description> <rdf:Description/>]]></rdf:li></rdf:Alt></dc:description>\n"
+                            "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Titre</rdf:li></rdf:Alt></dc:title>\n"
+                            "  </rdf:Description>\n"));
+
+    std::map<std::string, nlohmann::json> fields_before;
+    std::map<std::string, std::string> rest_before;
+    const std::vector<std::string> names = {"A", "B", "C", "D", "E", "F"};
+    for (const auto& n : names) {
+        fields_before[n] = exif_fields(raw.file(n + ".xmp"));
+        rest_before[n] = exempi_rest(raw.file(n + ".xmp"));
+        ASSERT_FALSE(fields_before[n].empty()) << n;
+        ASSERT_NE(rest_before[n].find("rdf:Description"), std::string::npos) << n << " must parse before";
+    }
+    for (const auto& n : names) raw.write(n + ".CR2", "raw");
+    std::vector<Item> items;
+    for (const auto& n : names) items.push_back(item(n + ".jpg", "coeur", "  Légende & <3 l'été  "));
+    ASSERT_EQ(export_lightroom(raw.path(), items, false, kLabels).value(),
+              R"({"created":0,"updated":6,"missing":[]})");
+
+    for (const auto& n : names) {
+        const std::string path = raw.file(n + ".xmp");
+        EXPECT_EQ(exif_read(path), (nlohmann::json{{"Rating", 5}, {"Label", "Green"},
+                                                   {"Description", "Légende & <3 l'été"}}))
+            << n;
+        EXPECT_EQ(exif_fields(path), fields_before[n]) << n << ": every other field still there";
+        EXPECT_EQ(exempi_value(path, "xmp:Rating"), "5") << n;
+        EXPECT_EQ(exempi_value(path, "xmp:Label"), "Green") << n;
+        EXPECT_EQ(exempi_value(path, "dc:description[1]"), "Légende & <3 l'été") << n;
+        EXPECT_EQ(exempi_rest(path), rest_before[n]) << n << ": the toolkit keeps every other field";
+        EXPECT_EQ(raw.read(n + ".xmp.bak").size() > 0, true) << n;
+    }
+    // The look keeps its own description untouched.
+    EXPECT_NE(raw.read("C.xmp").find("    <rdf:Description crs:Name=\"Adobe Color\" crs:Amount=\"1\"\n"
+                                     "     crs:UUID=\"B952C231111CD8E0ECCF14B86BAA7077\"/>\n"),
+              std::string::npos);
+    // Comments and CDATA are never edited.
+    EXPECT_NE(raw.read("F.xmp").find("<!-- <rdf:Description xmp:Rating=\"9\"><xmp:Label>x</xmp:Label>"),
+              std::string::npos);
+}
+
+TEST(ExportLightroom, ASidecarThatCannotBeUpdatedSafelyStopsTheExportUntouched) {
+    // Before: the text patch wrote into it anyway and answered "updated".
+    ScratchFolder raw;
+    for (const char* name : {"A.CR3", "B.CR3", "C.CR3"}) raw.write(name, "raw");
+    const std::string broken = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" +
+                               std::string(xmp::kRdfNs) + "\"><rdf:Description rdf:about=\"\">\n";
+    raw.write("B.xmp", broken);
+    const auto answer = export_lightroom(
+        raw.path(), {item("A.jpg", "coeur"), item("B.jpg", "coeur", "x"), item("C.jpg", "coeur")}, false, kLabels);
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_TRUE(answer.error().starts_with(raw.file("B.xmp") + ": left unchanged, it cannot be updated safely: "
+                                                               "not well-formed XML (line "))
+        << answer.error();
+    EXPECT_EQ(raw.read("A.xmp"), xmp::new_sidecar(5, "Green", ""));
+    EXPECT_EQ(raw.read("B.xmp"), broken);
+    EXPECT_FALSE(raw.exists("B.xmp.bak"));
+    EXPECT_FALSE(raw.exists("C.xmp"));
+    EXPECT_FALSE(has_temporaries(raw));
+}
+
+TEST(ExportLightroom, ControlCharactersInACommentNeverReachTheSidecar) {
+    ScratchFolder raw;
+    raw.write("A.CR3", "raw");
+    raw.write("B.CR3", "raw");
+    // Only characters XML cannot hold: nothing to write for an item without a level.
+    EXPECT_EQ(export_lightroom(raw.path(), {item("A.jpg", "peut", "Belle\x01 photo\x1F"), item("B.jpg", std::nullopt, "\x02\x03")},
+                               false, {"Green", "Yel\x0Blow", "Red"})
+                  .value(),
+              R"({"created":1,"updated":0,"missing":[]})");
+    EXPECT_EQ(raw.read("A.xmp"), xmp::new_sidecar(3, "Yellow", "Belle photo"));
+    EXPECT_FALSE(raw.exists("B.xmp"));
 }
 
 }  // namespace

@@ -17,6 +17,13 @@ const std::string kTail =
     " </rdf:RDF>\n"
     "</x:xmpmeta>\n";
 
+// Patches and fails the test when the patch is refused.
+void patch(std::string& text, std::optional<int> rating, const std::optional<std::string>& label,
+           std::string_view comment) {
+    const auto result = patch_sidecar(text, rating, label, comment);
+    ASSERT_TRUE(result.has_value()) << result.error();
+}
+
 std::string description_lines(const std::string& escaped) {
     return "   <dc:description>\n"
            "    <rdf:Alt>\n"
@@ -82,11 +89,11 @@ TEST(PatchSidecar, OurOwnSidecarPatchedEqualsANewOneForTheNewValues) {
     };
     for (const auto& b : before) {
         std::string text = new_sidecar(b.rating, b.label, b.comment);
-        patch_sidecar(text, 1, "Red & Blue", "  Nouveau \"texte\"  ");
+        patch(text, 1, "Red & Blue", "  Nouveau \"texte\"  ");
         EXPECT_EQ(text, new_sidecar(1, "Red & Blue", "Nouveau \"texte\"")) << "from " << b.comment;
         // Patching again with the same values changes nothing.
         const std::string once = text;
-        patch_sidecar(text, 1, "Red & Blue", "  Nouveau \"texte\"  ");
+        patch(text, 1, "Red & Blue", "  Nouveau \"texte\"  ");
         EXPECT_EQ(text, once);
     }
 }
@@ -94,17 +101,17 @@ TEST(PatchSidecar, OurOwnSidecarPatchedEqualsANewOneForTheNewValues) {
 TEST(PatchSidecar, RemovesNothing) {
     // A blank comment keeps the description; no level keeps rating and label.
     std::string text = new_sidecar(5, "Green", "Gardée");
-    patch_sidecar(text, 3, "Yellow", " \n ");
+    patch(text, 3, "Yellow", " \n ");
     EXPECT_EQ(text, new_sidecar(3, "Yellow", "Gardée"));
-    patch_sidecar(text, std::nullopt, std::nullopt, "Autre");
+    patch(text, std::nullopt, std::nullopt, "Autre");
     EXPECT_EQ(text, new_sidecar(3, "Yellow", "Autre"));
-    patch_sidecar(text, std::nullopt, std::nullopt, "");
+    patch(text, std::nullopt, std::nullopt, "");
     EXPECT_EQ(text, new_sidecar(3, "Yellow", "Autre"));
 }
 
 TEST(PatchSidecar, LevelIntoADescriptionOnlySidecarGoesAheadOfRdfAbout) {
     std::string text = new_sidecar(std::nullopt, std::nullopt, "Texte");
-    patch_sidecar(text, 5, "Green", "");
+    patch(text, 5, "Green", "");
     EXPECT_EQ(text,
               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Morrowfell\">\n"
               " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
@@ -129,7 +136,7 @@ TEST(PatchSidecar, AttributeFormOnlyTheValueIsReplaced) {
         " </rdf:RDF>\n"
         "</x:xmpmeta>\n";
     std::string text = before;
-    patch_sidecar(text, 5, "Rouge", "");
+    patch(text, 5, "Rouge", "");
     std::string expected = before;
     expected.replace(expected.find("Rating=\"2\""), 10, "Rating=\"5\"");
     expected.replace(expected.find("Label=\"Purple\""), 14, "Label=\"Rouge\"");
@@ -147,7 +154,7 @@ TEST(PatchSidecar, ElementFormOnlyTheTextIsReplaced) {
         " </rdf:RDF>\n"
         "</x:xmpmeta>\n";
     std::string text = before;
-    patch_sidecar(text, 3, "Jaune", "");
+    patch(text, 3, "Jaune", "");
     std::string expected = before;
     expected.replace(expected.find(">2<"), 3, ">3<");
     expected.replace(expected.find(">Red<"), 5, ">Jaune<");
@@ -163,7 +170,7 @@ TEST(PatchSidecar, DescriptionInsertedBeforeTheEndTagOfAnOpenDescription) {
         "  </rdf:Description>\n"
         " </rdf:RDF>\n"
         "</x:xmpmeta>\n";
-    patch_sidecar(text, std::nullopt, std::nullopt, "Légende");
+    patch(text, std::nullopt, std::nullopt, "Légende");
     EXPECT_EQ(text,
               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
               " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
@@ -188,7 +195,7 @@ TEST(PatchSidecar, SelfClosingDescriptionWithoutNamespacesIsExpanded) {
         "  <rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Make=\"Canon\"/>\n"
         " </rdf:RDF>\n"
         "</x:xmpmeta>\n";
-    patch_sidecar(text, 5, "Green", "Belle photo");
+    patch(text, 5, "Green", "Belle photo");
     EXPECT_EQ(text,
               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
               " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
@@ -217,7 +224,7 @@ TEST(PatchSidecar, SeveralLanguageAlternativesBecomeOneDefault) {
                        "   <dc:creator>Someone</dc:creator>\n"
                        "  </rdf:Description>\n" +
                        kTail;
-    patch_sidecar(text, std::nullopt, std::nullopt, "New");
+    patch(text, std::nullopt, std::nullopt, "New");
     EXPECT_EQ(text, start +
                         "   <dc:description>\n"
                         "    <rdf:Alt>\n"
@@ -229,67 +236,227 @@ TEST(PatchSidecar, SeveralLanguageAlternativesBecomeOneDefault) {
                         kTail);
 }
 
-TEST(EnsureNamespace, DeclaresOnlyWhenThePrefixIsUndeclaredAnywhere) {
+// A sidecar around `body`: the meta wrapper and rdf:RDF, nothing declared on them.
+std::string doc(const std::string& body) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+           " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n" +
+           body + " </rdf:RDF>\n</x:xmpmeta>\n";
+}
+
+const std::string kXmpDecl = "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"";
+const std::string kDcDecl = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+
+// A look block as Lightroom writes it: a property holding its own rdf:Description.
+const std::string kLook =
+    "   <crs:Look>\n"
+    "    <rdf:Description crs:Name=\"Adobe Color\" crs:Amount=\"1\">\n"
+    "     <crs:Group>\n"
+    "      <rdf:Alt><rdf:li xml:lang=\"x-default\">Profiles</rdf:li></rdf:Alt>\n"
+    "     </crs:Group>\n"
+    "    </rdf:Description>\n"
+    "   </crs:Look>\n";
+const std::string kCrsDecl = "xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\"";
+
+TEST(EnsureNamespace, DeclaresOnTheFirstTopLevelDescriptionUnlessOneHasIt) {
     const struct {
         const char* what;
-        std::string text;
+        std::string before;
         std::string after;
     } cases[] = {
-        {"declared on another element counts", "<a xmlns:xmp=\"u\"><rdf:Description/></a>",
-         "<a xmlns:xmp=\"u\"><rdf:Description/></a>"},
-        {"a longer prefix does not count", "<rdf:Description xmlns:xmpMM=\"u\"/>",
-         "<rdf:Description\n    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:xmpMM=\"u\"/>"},
-        {"first description only", "<rdf:Description/><rdf:Description/>",
-         "<rdf:Description\n    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"/><rdf:Description/>"},
-        {"no description: unchanged", "<other/>", "<other/>"},
+        {"declared on the meta wrapper: in scope, unchanged",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" " + kXmpDecl + "><rdf:RDF xmlns:rdf=\"" + std::string(kRdfNs) +
+             "\"><rdf:Description/></rdf:RDF></x:xmpmeta>",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" " + kXmpDecl + "><rdf:RDF xmlns:rdf=\"" + std::string(kRdfNs) +
+             "\"><rdf:Description/></rdf:RDF></x:xmpmeta>"},
+        {"declared on a later description (as exiftool writes): unchanged",
+         doc("  <rdf:Description " + kDcDecl + "/>\n  <rdf:Description " + kXmpDecl + "/>\n"),
+         doc("  <rdf:Description " + kDcDecl + "/>\n  <rdf:Description " + kXmpDecl + "/>\n")},
+        {"under another prefix (xap): unchanged",
+         doc("  <rdf:Description xmlns:xap=\"http://ns.adobe.com/xap/1.0/\"/>\n"),
+         doc("  <rdf:Description xmlns:xap=\"http://ns.adobe.com/xap/1.0/\"/>\n")},
+        {"a longer prefix does not count",
+         doc("  <rdf:Description xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\"/>\n"),
+         doc("  <rdf:Description\n    " + kXmpDecl + " xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\"/>\n")},
+        {"a declaration inside a comment does not count",
+         doc("  <!-- <rdf:Description " + kXmpDecl + "/> -->\n  <rdf:Description/>\n"),
+         doc("  <!-- <rdf:Description " + kXmpDecl + "/> -->\n  <rdf:Description\n    " + kXmpDecl + "/>\n")},
+        {"a declaration inside a nested description does not count",
+         doc("  <rdf:Description " + kCrsDecl + ">\n   <crs:Look><rdf:Description " + kXmpDecl +
+             "/></crs:Look>\n  </rdf:Description>\n"),
+         doc("  <rdf:Description\n    " + kXmpDecl + " " + kCrsDecl + ">\n   <crs:Look><rdf:Description " +
+             kXmpDecl + "/></crs:Look>\n  </rdf:Description>\n")},
+        {"no top-level description: unchanged", doc(""), doc("")},
     };
     for (const auto& c : cases) {
-        std::string text = c.text;
-        ensure_namespace(text, "xmp", kXmpNs);
+        std::string text = c.before;
+        ASSERT_TRUE(ensure_namespace(text, "xmp", kXmpNs).has_value()) << c.what;
         EXPECT_EQ(text, c.after) << c.what;
     }
 }
 
-TEST(SetXmpValue, FallsThroughAttributeElementAndNewAttribute) {
+TEST(SetXmpValue, FindsThePropertyWhereACatalogueReadsIt) {
     const struct {
         const char* what;
-        std::string text;
+        std::string before;
         std::string after;
     } cases[] = {
-        {"attribute, value escaped", "<rdf:Description xmp:Label=\"old\"/>",
-         "<rdf:Description xmp:Label=\"a&amp;b&quot;\"/>"},
-        {"first occurrence anywhere", "<rdf:Description/><rdf:Description xmp:Label=\"x\" xmp:Label=\"y\"/>",
-         "<rdf:Description/><rdf:Description xmp:Label=\"a&amp;b&quot;\" xmp:Label=\"y\"/>"},
-        {"attribute without a closing quote: the element", "<rdf:Description><xmp:Label>o</xmp:Label> xmp:Label=\"",
-         "<rdf:Description><xmp:Label>a&amp;b&quot;</xmp:Label> xmp:Label=\""},
-        {"end tag before start tag: new attribute", "<rdf:Description></xmp:Label><xmp:Label>",
-         "<rdf:Description\n    xmp:Label=\"a&amp;b&quot;\"></xmp:Label><xmp:Label>"},
-        {"empty element", "<rdf:Description><xmp:Label></xmp:Label>",
-         "<rdf:Description><xmp:Label>a&amp;b&quot;</xmp:Label>"},
-        {"nothing to patch: unchanged", "<x:xmpmeta/>", "<x:xmpmeta/>"},
+        {"attribute in double quotes, value escaped",
+         doc("  <rdf:Description " + kXmpDecl + " xmp:Label=\"old\"/>\n"),
+         doc("  <rdf:Description " + kXmpDecl + " xmp:Label=\"a&amp;b'\"/>\n")},
+        {"attribute in single quotes: the quote stays, the apostrophe is escaped",
+         doc("  <rdf:Description " + kXmpDecl + " xmp:Label='old'/>\n"),
+         doc("  <rdf:Description " + kXmpDecl + " xmp:Label='a&amp;b&apos;'/>\n")},
+        {"the older xap: prefix is the same property",
+         doc("  <rdf:Description xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" xap:Label=\"old\"/>\n"),
+         doc("  <rdf:Description xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" xap:Label=\"a&amp;b'\"/>\n")},
+        {"element: only its text",
+         doc("  <rdf:Description " + kXmpDecl + ">\n   <xmp:Label>old</xmp:Label>\n  </rdf:Description>\n"),
+         doc("  <rdf:Description " + kXmpDecl + ">\n   <xmp:Label>a&amp;b'</xmp:Label>\n  </rdf:Description>\n")},
+        {"empty element gets an end tag",
+         doc("  <rdf:Description " + kXmpDecl + ">\n   <xmp:Label/>\n  </rdf:Description>\n"),
+         doc("  <rdf:Description " + kXmpDecl + ">\n   <xmp:Label>a&amp;b'</xmp:Label>\n  </rdf:Description>\n")},
+        {"markup in a comment is not the property",
+         doc("  <!-- <xmp:Label>x</xmp:Label> xmp:Label=\"y\" -->\n  <rdf:Description " + kXmpDecl +
+             ">\n   <xmp:Label>old</xmp:Label>\n  </rdf:Description>\n"),
+         doc("  <!-- <xmp:Label>x</xmp:Label> xmp:Label=\"y\" -->\n  <rdf:Description " + kXmpDecl +
+             ">\n   <xmp:Label>a&amp;b'</xmp:Label>\n  </rdf:Description>\n")},
+        {"markup in CDATA is not the property",
+         doc("  <rdf:Description " + kXmpDecl + " " + kDcDecl +
+             ">\n   <dc:source><![CDATA[<xmp:Label>x</xmp:Label>]]></dc:source>\n  </rdf:Description>\n"),
+         doc("  <rdf:Description\n    xmp:Label=\"a&amp;b'\" " + kXmpDecl + " " + kDcDecl +
+             ">\n   <dc:source><![CDATA[<xmp:Label>x</xmp:Label>]]></dc:source>\n  </rdf:Description>\n")},
+        {"a value inside a nested description is not the photo's",
+         doc("  <rdf:Description " + kXmpDecl + " " + kCrsDecl +
+             ">\n   <crs:Look><rdf:Description xmp:Label=\"inner\"/></crs:Look>\n  </rdf:Description>\n"),
+         doc("  <rdf:Description\n    xmp:Label=\"a&amp;b'\" " + kXmpDecl + " " + kCrsDecl +
+             ">\n   <crs:Look><rdf:Description xmp:Label=\"inner\"/></crs:Look>\n  </rdf:Description>\n")},
+        {"new attribute on the description where the namespace is declared",
+         doc("  <rdf:Description " + kDcDecl + "/>\n  <rdf:Description " + kXmpDecl + "/>\n"),
+         doc("  <rdf:Description " + kDcDecl + "/>\n  <rdf:Description\n    xmp:Label=\"a&amp;b'\" " + kXmpDecl +
+             "/>\n")},
+        {"new attribute under the prefix declared there",
+         doc("  <rdf:Description xmlns:xap=\"http://ns.adobe.com/xap/1.0/\"/>\n"),
+         doc("  <rdf:Description\n    xap:Label=\"a&amp;b'\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\"/>\n")},
     };
     for (const auto& c : cases) {
-        std::string text = c.text;
-        set_xmp_value(text, "xmp:Label", "a&b\"");
+        std::string text = c.before;
+        ASSERT_TRUE(set_xmp_value(text, "xmp:Label", "a&b'").has_value()) << c.what;
         EXPECT_EQ(text, c.after) << c.what;
     }
 }
 
-TEST(SetDescription, ExpandsOnlyATrulySelfClosingStartTag) {
-    // The first "/>" after "<rdf:Description" belongs to a later element: nothing to do.
-    std::string text = "<rdf:Description rdf:about=\"\"><xmp:Thing/>";
-    set_description(text, "c");
-    EXPECT_EQ(text, "<rdf:Description rdf:about=\"\"><xmp:Thing/>");
+TEST(SetDescription, PutsTheCaptionOnTheTopLevelDescription) {
+    const std::string caption =
+        "<dc:description>\n    <rdf:Alt>\n     <rdf:li xml:lang=\"x-default\">c</rdf:li>\n    </rdf:Alt>\n"
+        "   </dc:description>";
+    const struct {
+        const char* what;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"after a nested look block, not inside it",
+         doc("  <rdf:Description " + kDcDecl + " " + kCrsDecl + ">\n" + kLook + "  </rdf:Description>\n"),
+         doc("  <rdf:Description " + kDcDecl + " " + kCrsDecl + ">\n" + kLook + "  " + caption +
+             "\n  </rdf:Description>\n")},
+        {"an end tag inside CDATA is text: the whole old caption goes",
+         doc("  <rdf:Description " + kDcDecl +
+             ">\n   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\"><![CDATA[a</dc:description>b]]>"
+             "</rdf:li></rdf:Alt></dc:description>\n  </rdf:Description>\n"),
+         doc("  <rdf:Description " + kDcDecl + ">\n   " + caption + "\n  </rdf:Description>\n")},
+        {"an empty-element caption is replaced",
+         doc("  <rdf:Description " + kDcDecl + ">\n   <dc:description/>\n  </rdf:Description>\n"),
+         doc("  <rdf:Description " + kDcDecl + ">\n   " + caption + "\n  </rdf:Description>\n")},
+        {"the first \"/>\" belongs to a child: inserted before the end tag",
+         doc("  <rdf:Description " + kDcDecl + "><dc:source/>\n  </rdf:Description>\n"),
+         doc("  <rdf:Description " + kDcDecl + "><dc:source/>\n  " + caption + "\n  </rdf:Description>\n")},
+        {"a self-closing description is expanded",
+         doc("  <rdf:Description a=\"1\" " + kDcDecl + "/>\n"),
+         doc("  <rdf:Description a=\"1\" " + kDcDecl + ">\n   " + caption + "\n  </rdf:Description>\n")},
+        {"onto the description that declares the namespace",
+         doc("  <rdf:Description " + kXmpDecl + "/>\n  <rdf:Description " + kDcDecl + "/>\n"),
+         doc("  <rdf:Description " + kXmpDecl + "/>\n  <rdf:Description " + kDcDecl + ">\n   " + caption +
+             "\n  </rdf:Description>\n")},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.before;
+        ASSERT_TRUE(set_description(text, "c").has_value()) << c.what;
+        EXPECT_EQ(text, c.after) << c.what;
+    }
+}
 
-    text = "<x/>";
-    set_description(text, "c");
-    EXPECT_EQ(text, "<x/>");
+TEST(PatchSidecar, RefusesWhatItCannotPatchSafelyAndLeavesTheText) {
+    const struct {
+        const char* what;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"not well-formed", doc("  <rdf:Description " + kXmpDecl + ">\n"), "not well-formed XML (line "},
+        {"undeclared prefix", doc("  <rdf:Description><xmp:Rating>2</xmp:Rating></rdf:Description>\n"),
+         "not well-formed XML (line 3: Namespace prefix xmp on Rating is not defined)"},
+        {"a document type declaration", "<!DOCTYPE x:xmpmeta>\n" + doc("  <rdf:Description/>\n"),
+         "it holds a document type declaration"},
+        {"the prefix xmp taken by another namespace",
+         doc("  <rdf:Description xmlns:xmp=\"urn:other\" xmp:Rating=\"2\"/>\n"),
+         "the prefix \"xmp\" stands for another namespace there"},
+        {"the rating stated twice", doc("  <rdf:Description " + kXmpDecl + " xmp:Rating=\"1\"/>\n  <rdf:Description " +
+                                        kXmpDecl + "><xmp:Rating>2</xmp:Rating></rdf:Description>\n"),
+         "xmp:Rating would stand 2 times"},
+        {"the caption stated twice",
+         doc("  <rdf:Description " + kDcDecl + "><dc:description/></rdf:Description>\n  <rdf:Description " +
+             kDcDecl + "><dc:description/></rdf:Description>\n"),
+         "dc:description would stand 2 times"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        const auto result = patch_sidecar(text, 5, "Green", "Belle");
+        ASSERT_FALSE(result.has_value()) << c.what;
+        EXPECT_NE(result.error().find(c.reason), std::string::npos) << c.what << ": " << result.error();
+        EXPECT_EQ(text, c.text) << c.what;
+    }
+}
 
-    text = "<rdf:Description a=\"1\"/>";
-    set_description(text, "c");
-    std::string expanded = "<rdf:Description a=\"1\">\n" + description_lines("c");
-    expanded.pop_back();  // the tag's "/>" had no line feed after it
-    EXPECT_EQ(text, expanded);
+TEST(UpdatedSidecar, PatchesOnlyWhatHoldsATopLevelDescription) {
+    const std::string fresh = new_sidecar(5, "Green", "Belle");
+    const struct {
+        const char* what;
+        std::string old;
+        std::string expected;
+    } cases[] = {
+        {"empty: new", "", fresh},
+        {"another format: new", "<?xml version=\"1.0\"?>\n<notes>rdf</notes>\n", fresh},
+        {"a description only inside a comment: new", "<notes><!-- <rdf:Description/> --></notes>\n", fresh},
+        {"ours: patched", new_sidecar(1, "Red", "Avant"), fresh},
+    };
+    for (const auto& c : cases) EXPECT_EQ(updated_sidecar(c.old, 5, "Green", " Belle ").value(), c.expected) << c.what;
+    EXPECT_FALSE(updated_sidecar("<rdf:Description", 5, "Green", "").has_value());
+}
+
+TEST(XmlCharsOnly, DropsWhatXml10CannotHold) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"tab\tline\nreturn\r", "tab\tline\nreturn\r"},
+        {std::string("a\x00" "b\x01\x08\x0B\x0C\x1F" "c", 9), "abc"},
+        {"del\x7F and C1 \xC2\x85 stay", "del\x7F and C1 \xC2\x85 stay"},
+        {"\xEF\xBF\xBE\xEF\xBF\xBF" "end \xEF\xBF\xBD", "end \xEF\xBF\xBD"},  // U+FFFE, U+FFFF go; U+FFFD stays
+        {"bad \xC3\x28 byte \xED\xA0\x80 surrogate", "bad ( byte  surrogate"},
+        {"\xF0\x9F\x93\xB7 photo", "\xF0\x9F\x93\xB7 photo"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(xml_chars_only(c.in), c.out) << c.in;
+}
+
+TEST(Sidecars, ControlCharactersInCommentOrLabelNeverReachTheFile) {
+    const std::string comment = "\x02 Belle\x0B photo \xEF\xBF\xBF";
+    const std::string label = "Gr\x01" "een";
+    EXPECT_EQ(new_sidecar(5, label, comment), new_sidecar(5, "Green", "Belle photo"));
+    EXPECT_EQ(caption_text(comment), "Belle photo");
+    // Only characters XML cannot hold: no caption at all.
+    EXPECT_EQ(new_sidecar(std::nullopt, std::nullopt, "\x01\x02"), new_sidecar(std::nullopt, std::nullopt, ""));
+
+    std::string text = new_sidecar(1, "Red", "Avant");
+    patch(text, 5, label, comment);
+    EXPECT_EQ(text, new_sidecar(5, "Green", "Belle photo"));
 }
 
 }  // namespace

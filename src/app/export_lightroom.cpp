@@ -30,7 +30,7 @@ std::optional<Values> decide(const Item& item, bool include_non, const Labels& l
         if (!include_non) return std::nullopt;
         return Values{1, labels.non};
     }
-    if (trim_white_space(item.comment).empty()) return std::nullopt;
+    if (xmp::caption_text(item.comment).empty()) return std::nullopt;
     return Values{};
 }
 
@@ -78,6 +78,11 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
         if (!old) return std::unexpected(std::move(old.error()));
         if (!is_valid_utf8(*old)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
 
+        // A sidecar we cannot update without damaging it is left as it is,
+        // and nothing is written for it.
+        auto text = xmp::updated_sidecar(*old, values->rating, values->label, item.comment);
+        if (!text) return std::unexpected(sidecar + ": left unchanged, it cannot be updated safely: " + text.error());
+
         const std::string backup = sidecar + ".bak";
         if (!exists(backup)) {
             // Written once, never replaced: it keeps the sidecar as first found.
@@ -87,14 +92,7 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
                 return std::unexpected(std::move(written.error()));
         }
 
-        std::string text;
-        if (!old->empty() && old->find("<rdf:Description") != std::string::npos) {
-            text = std::move(*old);
-            xmp::patch_sidecar(text, values->rating, values->label, item.comment);
-        } else {
-            text = xmp::new_sidecar(values->rating, values->label, item.comment);
-        }
-        if (auto written = write_file_atomic(sidecar, text); !written)
+        if (auto written = write_file_atomic(sidecar, *text); !written)
             return std::unexpected(std::move(written.error()));
         ++updated;
     }
