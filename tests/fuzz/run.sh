@@ -28,8 +28,8 @@ CXX="${FUZZ_CXX:-clang++-16}"
 STD_FLAGS=(-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro-redefined)
 SAN=address,undefined
 CXXFLAGS=("${STD_FLAGS[@]}" -g -O1 -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-          -I"$ROOT/src" -I"$BUILD/generated")
-LIBS=($(pkg-config --libs icu-uc icu-i18n libjpeg libpng) -lpthread)
+          -I"$ROOT/src" -I"$BUILD/generated" $(pkg-config --cflags libxml-2.0))
+LIBS=($(pkg-config --libs icu-uc icu-i18n libjpeg libpng libxml-2.0) -lpthread)
 
 command -v "$CXX" >/dev/null || { echo "fuzz: $CXX not found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
 mkdir -p "$BUILD/obj" "$BUILD/bin" "$BUILD/artifacts" "$BUILD/generated"
