@@ -5,13 +5,14 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 
 // The home screen stands in with buttons that report an opened folder.
 vi.mock('../screens/HomeScreen', () => ({
-  HomeScreen: ({ onOpened, onTheme }: { onOpened: (r: unknown, target: string, tv: boolean) => void; onTheme: () => void }) => {
+  HomeScreen: ({ onOpened, onTheme, onCredits }: { onOpened: (r: unknown, target: string, tv: boolean) => void; onTheme: () => void; onCredits: () => void }) => {
     const result = (folder: string) => ({ folder, photos: [{ name: 'a.jpg', path: `${folder}/a.jpg`, mtime: 1 }], session: { version: 1, photos: {} } });
     return (
       <div data-screen="home">
         <button onClick={() => onOpened(result('/one'), 'pilot', true)}>start</button>
         <button onClick={() => onOpened(result('/two'), 'selection', false)}>review</button>
         <button onClick={onTheme}>theme</button>
+        <button onClick={onCredits}>credits</button>
       </div>
     );
   },
@@ -82,5 +83,43 @@ describe('MainShell screens', () => {
     fireEvent.click(screen.getByText('review'));
     fireEvent.click(screen.getByRole('button', { name: t('common.changeTheme') }));
     expect(screen.getByRole('dialog')).toBeTruthy();
+  });
+
+  it('shows the intro over the home screen at start; once gone after a key it does not come back', () => {
+    vi.useFakeTimers();
+    try {
+      render(<AppRoot />);
+      expect(screen.getByTestId('intro')).toBeTruthy();
+      expect(shown()).toBe('home');
+      fireEvent.keyDown(window, { key: 'Enter' });
+      act(() => vi.advanceTimersByTime(450));
+      expect(screen.queryByTestId('intro')).toBeNull();
+      fireEvent.click(screen.getByText('review'));
+      fireEvent.click(screen.getByRole('button', { name: t('sel.back') }));
+      expect(shown()).toBe('home');
+      act(() => vi.advanceTimersByTime(5000));
+      expect(screen.queryByTestId('intro')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('shows the cursor glow on every screen but the live shoot of an open session', () => {
+    render(<AppRoot />);
+    const glow = () => screen.queryByTestId('cursor-glow') !== null;
+    expect(glow()).toBe(true);
+    fireEvent.click(screen.getByText('start'));
+    expect(shown()).toBe('pilot');
+    expect(glow()).toBe(false);
+    fireEvent.click(screen.getByText(t('pilot.finish')));
+    expect(glow()).toBe(true);
+  });
+
+  it('opens the credits dialog from the home screen', () => {
+    render(<AppRoot />);
+    fireEvent.click(screen.getByText('credits'));
+    expect(screen.getByRole('dialog', { name: 'Morrowfell' })).toBeTruthy();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

@@ -50,5 +50,7 @@ export function fakeBridgeModule() {
     },
     openDialog: (options: Record<string, unknown>) => invoke('plugin:dialog|open', { options }),
     saveDialog: (options: Record<string, unknown>) => invoke('plugin:dialog|save', { options }),
+    appVersion: () => invoke('plugin:app|version'),
+    openUrl: (url: string) => invoke('plugin:opener|open_url', { url }),
   };
 }

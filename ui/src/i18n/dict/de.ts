@@ -126,7 +126,7 @@ export const de: Record<TextKey, string> = {
   "credits.thanksTitle": "Danke",
   "credits.thanks": "Danke an alle Fotografen und Models, die Morrowfell ausprobiert und besser gemacht haben.",
   "credits.made": "Diese Anwendung wurde entwickelt von {site}",
-  "credits.tech": "Gebaut mit GTK, WebKitGTK und React. Schriften: Inter, Space Grotesk und Jost unter der SIL-OFL-Lizenz.",
+  "credits.tech": "Gebaut auf einer eigenen schlanken Schicht über GTK und WebKitGTK, mit React. Schriften: Inter, Space Grotesk und Jost unter der SIL Open Font License.",
   "err.folder_missing": "Dieser Ordner existiert nicht (mehr).",
   "err.folder_unreadable": "Ordner nicht lesbar.",
   "err.watch": "Dieser Ordner kann nicht überwacht werden.",

@@ -126,7 +126,7 @@ export const en: Record<TextKey, string> = {
   "credits.thanksTitle": "Thanks",
   "credits.thanks": "Thanks to the photographers and models who tried Morrowfell and made it better.",
   "credits.made": "This application was developed by {site}",
-  "credits.tech": "Built with GTK, WebKitGTK and React. Fonts: Inter, Space Grotesk and Jost, under the SIL OFL licence.",
+  "credits.tech": "Built on our own thin layer over GTK and WebKitGTK, with React. Fonts: Inter, Space Grotesk and Jost, under the SIL Open Font License.",
   "err.folder_missing": "This folder doesn't exist (anymore).",
   "err.folder_unreadable": "Folder can't be read.",
   "err.watch": "Can't watch this folder.",

@@ -126,7 +126,7 @@ export const es: Record<TextKey, string> = {
   "credits.thanksTitle": "Agradecimientos",
   "credits.thanks": "Gracias a los fotógrafos y modelos que probaron Morrowfell y lo hicieron mejor.",
   "credits.made": "Esta aplicación ha sido desarrollada por {site}",
-  "credits.tech": "Hecha con GTK, WebKitGTK y React. Fuentes: Inter, Space Grotesk y Jost, bajo la licencia SIL OFL.",
+  "credits.tech": "Hecha sobre nuestra propia capa ligera encima de GTK y WebKitGTK, con React. Fuentes: Inter, Space Grotesk y Jost, bajo la licencia SIL Open Font License.",
   "err.folder_missing": "Esta carpeta no existe (o ya no existe).",
   "err.folder_unreadable": "No se puede leer la carpeta.",
   "err.watch": "No se puede vigilar esta carpeta.",

@@ -125,7 +125,7 @@ export const fr = {
   "credits.thanksTitle": "Remerciements",
   "credits.thanks": "Merci aux photographes et aux modèles qui ont essayé Morrowfell et l'ont rendu meilleur.",
   "credits.made": "Cette application a été développée par {site}",
-  "credits.tech": "Réalisée avec GTK, WebKitGTK et React. Polices : Inter, Space Grotesk et Jost, sous licence SIL OFL.",
+  "credits.tech": "Réalisée avec notre propre couche légère sur GTK et WebKitGTK, et avec React. Polices : Inter, Space Grotesk et Jost, sous licence SIL Open Font License.",
   "err.folder_missing": "Ce dossier n'existe pas (ou plus).",
   "err.folder_unreadable": "Dossier illisible.",
   "err.watch": "Impossible de surveiller ce dossier.",

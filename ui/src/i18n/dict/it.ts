@@ -126,7 +126,7 @@ export const it: Record<TextKey, string> = {
   "credits.thanksTitle": "Ringraziamenti",
   "credits.thanks": "Grazie ai fotografi e ai modelli che hanno provato Morrowfell e l'hanno reso migliore.",
   "credits.made": "Questa applicazione è stata sviluppata da {site}",
-  "credits.tech": "Realizzata con GTK, WebKitGTK e React. Caratteri: Inter, Space Grotesk e Jost, con licenza SIL OFL.",
+  "credits.tech": "Realizzata su un nostro sottile strato sopra GTK e WebKitGTK, con React. Caratteri: Inter, Space Grotesk e Jost, con licenza SIL Open Font License.",
   "err.folder_missing": "Questa cartella non esiste (più).",
   "err.folder_unreadable": "Cartella illeggibile.",
   "err.watch": "Impossibile sorvegliare questa cartella.",

@@ -126,7 +126,7 @@ export const lb: Record<TextKey, string> = {
   "credits.thanksTitle": "Merci",
   "credits.thanks": "Merci un all d'Fotografen an d'Modeller, déi Morrowfell ausprobéiert a besser gemaach hunn.",
   "credits.made": "Dës Applikatioun gouf entwéckelt vun {site}",
-  "credits.tech": "Gebaut mat GTK, WebKitGTK a React. Schrëften: Inter, Space Grotesk a Jost ënner der SIL-OFL-Lizenz.",
+  "credits.tech": "Gebaut op enger eegener dënner Schicht iwwer GTK a WebKitGTK, mat React. Schrëften: Inter, Space Grotesk a Jost ënner der SIL Open Font License.",
   "err.folder_missing": "Dësen Dossier gëtt et net (méi).",
   "err.folder_unreadable": "Dossier net liesbar.",
   "err.watch": "Dësen Dossier kann net iwwerwaacht ginn.",

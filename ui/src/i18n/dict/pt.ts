@@ -126,7 +126,7 @@ export const pt: Record<TextKey, string> = {
   "credits.thanksTitle": "Agradecimentos",
   "credits.thanks": "Obrigado aos fotógrafos e modelos que experimentaram o Morrowfell e o tornaram melhor.",
   "credits.made": "Esta aplicação foi desenvolvida por {site}",
-  "credits.tech": "Feita com GTK, WebKitGTK e React. Tipos de letra: Inter, Space Grotesk e Jost, sob a licença SIL OFL.",
+  "credits.tech": "Feita sobre uma camada leve nossa por cima de GTK e WebKitGTK, com React. Tipos de letra: Inter, Space Grotesk e Jost, sob a licença SIL Open Font License.",
   "err.folder_missing": "Esta pasta não existe (ou já não existe).",
   "err.folder_unreadable": "Pasta ilegível.",
   "err.watch": "Não é possível vigiar esta pasta.",
