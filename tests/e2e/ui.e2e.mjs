@@ -6,12 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
-
-async function appReady(session) {
-  await session.waitFor(() => session.execute('return !!document.querySelector("[data-ready=true]")'), {
-    what: 'the page to render',
-  });
-}
+import { appReady, skipIntro } from './lib/page.mjs';
 
 // What the page shows of its language and theme.
 const pageState = (session) =>
@@ -97,6 +92,7 @@ export const tests = [
 
         // Pick Italian in the control window's language menu.
         await switchTo(s, main);
+        await skipIntro(s);
         const option = await s.findElement('[data-testid=language-select] option[value=it]');
         await s.click(option);
         await s.waitFor(async () => (await pageState(s)).lang === 'it', { what: 'main to switch to Italian' });

@@ -1,0 +1,25 @@
+// What the checks do with the page itself: wait for its first render, press
+// keys, get the intro out of the way.
+
+// Waits until the page has rendered once (the root marks itself ready).
+export async function appReady(session) {
+  await session.waitFor(() => session.execute('return !!document.querySelector("[data-ready=true]")'), {
+    what: 'the page to render',
+  });
+}
+
+// Presses and releases one key (a WebDriver key value, e.g. '\uE008' for Shift) in the current window.
+export async function pressKey(session, key) {
+  await session.cmd('POST', '/actions', {
+    actions: [{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
+  });
+  await session.cmd('DELETE', '/actions');
+}
+
+export const introShown = (session) => session.execute('return !!document.querySelector("[data-testid=intro]")');
+
+// Ends the intro with a key press (Shift, which nothing else uses) and waits until it is gone.
+export async function skipIntro(session) {
+  if (await introShown(session)) await pressKey(session, '\uE008');
+  await session.waitFor(async () => !(await introShown(session)), { what: 'the intro to leave' });
+}
