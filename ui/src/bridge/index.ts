@@ -7,7 +7,9 @@
  *    `invoke` resolves with the value or rejects with the error string.
  *  - native -> page: the native side evaluates
  *    window.__MORROWFELL__.dispatchEvent(<name>, <payload>) in the target window.
- *  - window.__MORROWFELL__.label is injected at document start: this window's label.
+ *  - window.__MORROWFELL__.label is injected at document start: this window's label;
+ *    beside it window.__MORROWFELL__.languages: the user's preferred languages as
+ *    the system lists them (locale names such as "de_DE.UTF-8", most wanted first).
  *
  * Framework and plugin functions travel on the same channel under their full
  * names ("plugin:<family>|<command>"); the argument shapes are those below.
@@ -31,6 +33,7 @@ interface MessageHandler {
 
 interface PageGlobal {
   label?: string;
+  languages?: unknown;
   dispatchEvent?: (name: string, payload: Payload) => void;
   invoke?: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
 }
@@ -82,6 +85,16 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
 /** This window's label ("main" or "tv"); "main" when the native side injected none. */
 export function windowLabel(): string {
   return window.__MORROWFELL__?.label ?? 'main';
+}
+
+/**
+ * The user's preferred languages as the system lists them, most wanted first.
+ * The web view itself only knows the character-type locale, so the native side
+ * hands this list over at document start; empty when it did not.
+ */
+export function systemLanguages(): string[] {
+  const list = window.__MORROWFELL__?.languages;
+  return Array.isArray(list) ? list.filter((x): x is string => typeof x === 'string') : [];
 }
 
 /** Delivers one event to this page's listeners (called by the native side). */

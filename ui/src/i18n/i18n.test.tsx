@@ -25,6 +25,7 @@ function preferLanguages(list: string[] | undefined, single = '') {
 afterEach(() => {
   setLanguage('fr');
   localStorage.clear();
+  delete window.__MORROWFELL__;
 });
 
 describe('dictionaries', () => {
@@ -120,6 +121,29 @@ describe('detectLanguage', () => {
     expect(detectLanguage()).toBe(expected);
     // Detecting stores nothing.
     expect(localStorage.getItem('morrowfell.lang')).toBe(stored);
+  });
+
+  // The system's list as GLib gives it (g_get_language_names), read before the browser's.
+  it.each<[string, string | null, string[], string[], LangId]>([
+    ['LANGUAGE=zh_CN:de_DE under LANG=C.UTF-8', null, ['zh_CN.UTF-8', 'zh_CN', 'zh.UTF-8', 'zh', 'de_DE.UTF-8', 'de_DE', 'de.UTF-8', 'de', 'C'], ['c'], 'de'],
+    ['the system list comes before the browser list', null, ['en_GB.UTF-8', 'en_GB', 'en', 'C'], ['de-DE'], 'en'],
+    ['a system list of nothing we speak falls to the browser', null, ['C.UTF-8', 'C'], ['it-IT'], 'it'],
+    ['Luxembourgish locale name', null, ['lb_LU.UTF-8', 'lb_LU', 'lb', 'C'], [], 'lb'],
+    ['a stored id still wins', 'pt', ['de_DE', 'de'], [], 'pt'],
+    ['Chinese alone gives French', null, ['zh_CN', 'zh', 'C'], ['c'], 'fr'],
+  ])('system languages: %s', (_name, stored, system, browser, expected) => {
+    if (stored !== null) localStorage.setItem('morrowfell.lang', stored);
+    window.__MORROWFELL__ = { languages: system };
+    preferLanguages(browser);
+    expect(detectLanguage()).toBe(expected);
+  });
+
+  it('ignores a system list that is not a list of texts', () => {
+    window.__MORROWFELL__ = { languages: 'de_DE' };
+    preferLanguages(['es-ES']);
+    expect(detectLanguage()).toBe('es');
+    window.__MORROWFELL__ = { languages: [7, null, 'it_IT'] };
+    expect(detectLanguage()).toBe('it');
   });
 
   it('treats an unreadable storage as no value', () => {

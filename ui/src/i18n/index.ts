@@ -1,4 +1,5 @@
 import { useSyncExternalStore } from 'react';
+import { systemLanguages } from '../bridge';
 import { KEYS, readTolerant, writeTolerant } from '../settings/storage';
 import { fr, type TextKey } from './dict/fr';
 import { en } from './dict/en';
@@ -63,7 +64,7 @@ export function useLanguage(): LangId {
 }
 
 /** The browser's preferred languages, in order. */
-function preferredLanguages(): readonly string[] {
+function browserLanguages(): readonly string[] {
   const nav = typeof navigator === 'undefined' ? undefined : navigator;
   if (!nav) return [];
   if (Array.isArray(nav.languages) && nav.languages.length > 0) return nav.languages;
@@ -71,8 +72,16 @@ function preferredLanguages(): readonly string[] {
 }
 
 /**
+ * The user's preferred languages: the system's list first (the web view only
+ * reports the character-type locale, "C" in many sessions), then the browser's.
+ */
+function preferredLanguages(): readonly string[] {
+  return [...systemLanguages(), ...browserLanguages()];
+}
+
+/**
  * The language to start in: the stored one, else the first preferred language
- * we speak (by its first two letters), else French. Stores nothing.
+ * (system, then browser) we speak (by its first two letters), else French. Stores nothing.
  */
 export function detectLanguage(): LangId {
   const stored = readTolerant(KEYS.lang);

@@ -41,6 +41,7 @@ export function fakeBridgeModule() {
     emit: vi.fn(async () => {}),
     emitTo: vi.fn(async () => {}),
     windowLabel: () => 'main',
+    systemLanguages: () => [],
     // Window and dialog functions travel through `invoke`, under their native names.
     isMaximized: () => invoke('plugin:window|is_maximized', { label: 'main' }),
     toggleMaximize: () => invoke('plugin:window|toggle_maximize', { label: 'main' }),
