@@ -1,7 +1,7 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ThemeDialog } from './ThemeDialog';
-import { THEMES, applyTheme, bonbonTheme, findTheme, readStoredTheme, themeVariables } from './themes';
+import { THEMES, applyTheme, bonbonTheme, findTheme, readStoredTheme, themeVariables, useAppliedTheme } from './themes';
 
 const root = document.documentElement;
 const prop = (name: string) => root.style.getPropertyValue(name);
@@ -89,6 +89,26 @@ describe('applyTheme', () => {
     });
     expect(applyTheme('rose').id).toBe('rose');
     expect(root.dataset.theme).toBe('rose');
+  });
+});
+
+describe('useAppliedTheme', () => {
+  function AppliedName() {
+    return <output>{useAppliedTheme().name}</output>;
+  }
+
+  it('names the theme applied, and follows each new one at once', () => {
+    applyTheme('pasteque');
+    render(<AppliedName />);
+    expect(screen.getByRole('status').textContent).toBe('Pastèque');
+    act(() => {
+      applyTheme('arcade');
+    });
+    expect(screen.getByRole('status').textContent).toBe('Arcade');
+    act(() => {
+      applyTheme('sepia');
+    });
+    expect(screen.getByRole('status').textContent).toBe('Minuit');
   });
 });
 

@@ -1,3 +1,4 @@
+import { useSyncExternalStore } from 'react';
 import { KEYS, readTolerant, writeTolerant } from '../settings/storage';
 
 export type ThemeGroup = 'Sombre' | 'Bonbon' | 'Sticker' | 'Arcade';
@@ -166,5 +167,25 @@ export function applyTheme(id: string | null | undefined, root: HTMLElement = do
   root.style.colorScheme = theme.dark ? 'dark' : 'light';
   root.dataset.theme = theme.id;
   writeTolerant(KEYS.theme, theme.id);
+  applied = theme;
+  for (const fn of [...appliedSubscribers]) fn();
   return theme;
+}
+
+let applied: Theme | null = null;
+const appliedSubscribers = new Set<() => void>();
+
+/** The theme this window shows: the last one applied, else the stored one. */
+export function appliedTheme(): Theme {
+  return applied ?? findTheme(readStoredTheme());
+}
+
+function subscribeApplied(fn: () => void): () => void {
+  appliedSubscribers.add(fn);
+  return () => appliedSubscribers.delete(fn);
+}
+
+/** Renders the calling component again whenever a theme is applied (the theme dialog applies at each click). */
+export function useAppliedTheme(): Theme {
+  return useSyncExternalStore(subscribeApplied, appliedTheme, appliedTheme);
 }
