@@ -6,6 +6,7 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 
 import { fire, invoke, listenerCount, resetFakeBridge } from '../test/fakeBridge';
 import type { OpenResult, Photo } from './types';
+import { handOverFeed, openPhotoFeed, photoPathIn } from './photoFeed';
 import { useSession } from './useSession';
 
 const photo = (name: string, mtime = 1, folder = '/shoot'): Photo => ({ name, path: `${folder}/${name}`, mtime });
@@ -142,5 +143,46 @@ describe('useSession', () => {
     expect(hook.result.current!.photos.map((p) => p.name)).toEqual(['a.jpg', 'b.jpg', 'n.jpg']);
     hook.unmount();
     expect(listenerCount('photo-added')).toBe(0);
+  });
+
+  describe('photos announced while the folder opens', () => {
+    it('keeps what arrives for the folder before the answer and puts it after the listed photos', async () => {
+      const feed = openPhotoFeed('/shoot');
+      act(() => fire('photo-added', photo('c.jpg', 3)));
+      act(() => fire('photo-added', photo('old.jpg', 1, '/previous'))); // a previous folder's late photo
+      act(() => fire('photo-added', photo('a.jpg'))); // also in the listing
+      act(() => fire('photo-added', { nonsense: true }));
+      const result = opened();
+      handOverFeed(result, feed);
+      act(() => fire('photo-added', photo('d.jpg', 4))); // during open_tv, before the screen shows
+      const hook = mount(null);
+      hook.rerender({ result });
+      expect(hook.result.current!.photos.map((p) => p.name)).toEqual(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg']);
+      await act(async () => {});
+      // The session listens through the same feed: one listener, and it keeps receiving.
+      expect(listenerCount('photo-added')).toBe(1);
+      act(() => fire('photo-added', photo('e.jpg', 5)));
+      expect(hook.result.current!.photos.map((p) => p.name)).toEqual(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg', 'e.jpg']);
+      hook.unmount();
+      expect(listenerCount('photo-added')).toBe(0);
+    });
+
+    it('a closed feed (a start that failed) listens no more and keeps nothing', async () => {
+      const feed = openPhotoFeed('/shoot');
+      act(() => fire('photo-added', photo('c.jpg', 3)));
+      feed.close();
+      await act(async () => {});
+      expect(listenerCount('photo-added')).toBe(0);
+      expect(feed.waiting).toEqual([]);
+    });
+
+    it.each([
+      ['/shoot', 'a.jpg', '/shoot/a.jpg'],
+      ['/shoot/', 'a.jpg', '/shoot/a.jpg'],
+      ['/', 'a.jpg', '/a.jpg'],
+      ['shoot', 'é #1.png', 'shoot/é #1.png'],
+    ])('names a photo of %s as the native side does', (folder, name, path) => {
+      expect(photoPathIn(folder, name)).toBe(path);
+    });
   });
 });

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { listen } from '../bridge';
 import { api } from './api';
+import { claimFeed, openPhotoFeed, peekFeed } from './photoFeed';
 import type { Mark, OpenResult, Photo } from './types';
 
 export const SAVE_DELAY_MS = 300;
@@ -22,6 +22,15 @@ export function collectEmails(marks: Readonly<Record<string, Mark>>): string[] {
   const set = new Set<string>();
   for (const mark of Object.values(marks)) for (const e of mark.emails ?? []) set.add(e);
   return [...set].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+}
+
+/** `list` with each photo of `more` whose path it does not hold yet appended, in order. */
+export function appendNew(list: Photo[], more: readonly Photo[]): Photo[] {
+  let out = list;
+  for (const photo of more) {
+    if (!out.some((p) => p.path === photo.path)) out = [...out, photo];
+  }
+  return out;
 }
 
 /** Replaces one field of one mark; a cleared level leaves no `level` key at all. */
@@ -53,7 +62,8 @@ export function useSession(result: OpenResult | null | undefined): SessionModel 
   if (result !== loadedFrom) {
     setLoadedFrom(result);
     if (result) {
-      setPhotos(result.photos ?? []);
+      // Photos announced while the folder was opening come right after the listed ones.
+      setPhotos(appendNew(result.photos ?? [], peekFeed(result)?.waiting ?? []));
       setMarks(result.session?.photos ?? {});
     }
   }
@@ -62,25 +72,13 @@ export function useSession(result: OpenResult | null | undefined): SessionModel 
   const folderRef = useRef(folder);
   folderRef.current = folder;
 
-  // Listen to announced photos while a session is open.
+  // Listen to announced photos while a session is open: through the feed the
+  // home screen opened before the folder, so nothing announced since is lost.
   useEffect(() => {
     if (!result) return;
-    let gone = false;
-    let unlisten: (() => void) | undefined;
-    listen<Photo>('photo-added', ({ payload }) => {
-      if (gone || !payload) return;
-      setPhotos((list) => (list.some((p) => p.path === payload.path) ? list : [...list, payload]));
-    }).then(
-      (off) => {
-        if (gone) off();
-        else unlisten = off;
-      },
-      () => {},
-    );
-    return () => {
-      gone = true;
-      unlisten?.();
-    };
+    const feed = claimFeed(result) ?? openPhotoFeed(result.folder ?? '');
+    feed.attach((photo) => setPhotos((list) => appendNew(list, [photo])));
+    return () => feed.close();
   }, [result]);
 
   // At most one save waits; it carries the folder and marks it was scheduled with.
