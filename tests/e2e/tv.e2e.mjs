@@ -7,6 +7,7 @@ import path from 'node:path';
 
 import { startDriver } from './lib/env.mjs';
 import { assert, withApp } from './lib/assert.mjs';
+import { pressInWindow } from './lib/desktop.mjs';
 
 const TV_TITLE = 'Morrowfell \u2014 TV';
 
@@ -46,26 +47,6 @@ async function tvPage(session) {
     size: [window.innerWidth, window.innerHeight],
     first: window.__firstTv === true,
   }`);
-}
-
-// Presses `key` in the top-level window titled `title` once it is on screen.
-async function pressInWindow(session, display, title, key) {
-  const env = { ...process.env, DISPLAY: display };
-  const id = await session.waitFor(
-    () => {
-      try {
-        return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env, encoding: 'utf8' })
-          .trim()
-          .split('\n')[0];
-      } catch {
-        return '';
-      }
-    },
-    { what: `the window "${title}"` },
-  );
-  // The dialog may still be building its contents; focus it, then type.
-  await new Promise((r) => setTimeout(r, 500));
-  execFileSync('xdotool', ['windowfocus', '--sync', id, 'key', '--clearmodifiers', key], { env });
 }
 
 // A home whose XDG data folder makes a recording script the default handler

@@ -150,8 +150,9 @@ export class AppRun {
 }
 
 // Launches the application with a fresh session. `home` keeps the XDG folders
-// (pass the same one to see storage survive a restart).
-export async function launchApp(ctx, { home } = {}) {
+// (pass the same one to see storage survive a restart); `env` adds variables
+// to the application's environment.
+export async function launchApp(ctx, { home, env = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(ctx.tmp, 'run-'));
   const xdg = home ?? fs.mkdtempSync(path.join(ctx.tmp, 'home-'));
   const wrapper = path.join(dir, 'morrowfell-wrapper');
@@ -162,7 +163,7 @@ export async function launchApp(ctx, { home } = {}) {
 date +%s%N > ${q(path.join(dir, 'start-ns'))}
 export MESA_SHADER_CACHE_DISABLE=true
 export XDG_DATA_HOME=${q(path.join(xdg, 'data'))} XDG_CACHE_HOME=${q(path.join(xdg, 'cache'))} XDG_CONFIG_HOME=${q(path.join(xdg, 'config'))}
-${q(ctx.binary)} "$@" 2> ${q(path.join(dir, 'stderr'))} &
+${Object.entries(env).map(([k, v]) => `export ${k}=${q(v)}\n`).join('')}${q(ctx.binary)} "$@" 2> ${q(path.join(dir, 'stderr'))} &
 child=$!
 echo $child > ${q(path.join(dir, 'pid'))}
 trap 'kill -TERM $child 2>/dev/null' TERM INT HUP

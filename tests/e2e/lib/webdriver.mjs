@@ -34,6 +34,9 @@ export class Session {
   }
   elementText(id) { return this.cmd('GET', `/element/${id}/text`); }
   click(id) { return this.cmd('POST', `/element/${id}/click`, {}); }
+  clear(id) { return this.cmd('POST', `/element/${id}/clear`, {}); }
+  sendKeys(id, text) { return this.cmd('POST', `/element/${id}/value`, { text }); }
+  setWindowRect(rect) { return this.cmd('POST', '/window/rect', rect); }
   execute(script, args = []) { return this.cmd('POST', '/execute/sync', { script, args }); }
   executeAsync(script, args = []) { return this.cmd('POST', '/execute/async', { script, args }); }
   setTimeouts(t) { return this.cmd('POST', '/timeouts', t); }
