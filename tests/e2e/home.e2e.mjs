@@ -217,9 +217,10 @@ export const tests = [
         for (const [width, height] of [[1280, 820], [1000, 680]]) {
           await setInnerSize(s, width, height);
           for (const lang of LANGS) {
-            await s.execute(`localStorage.setItem('morrowfell.lang', arguments[0]); location.reload();`, [lang]);
+            await s.execute(`window.__before = true; localStorage.setItem('morrowfell.lang', arguments[0]); location.reload();`, [lang]);
+            await s.waitFor(() => s.execute('return window.__before !== true'), { what: 'the page to reload' });
             await homeShown(s);
-            await s.waitFor(() => s.execute('return document.documentElement.lang === arguments[0]', [lang]), { what: lang });
+            assert.equal(await s.execute('return document.documentElement.lang'), lang);
             // An error in the alert too: the longest message a start can give.
             await typeFolder(s, '');
             await clickWhenReachable(s, '[data-testid=review]');
