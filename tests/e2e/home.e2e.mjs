@@ -7,12 +7,15 @@ import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
 import { pressInWindow } from './lib/desktop.mjs';
+import { appReady, skipIntro } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
 
 const LANGS = ['fr', 'en', 'de', 'es', 'it', 'pt', 'lb'];
 
 async function homeShown(session) {
-  await session.waitFor(() => session.execute('return !!document.querySelector("[data-ready=true] [data-screen=home]")'), {
+  await appReady(session);
+  await skipIntro(session);
+  await session.waitFor(() => session.execute('return !!document.querySelector("[data-screen=home]")'), {
     what: 'the home screen',
   });
 }
