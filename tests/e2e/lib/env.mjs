@@ -151,7 +151,7 @@ export class AppRun {
 
 // Launches the application with a fresh session. `home` keeps the XDG folders
 // (pass the same one to see storage survive a restart); `env` adds variables
-// to the application's environment.
+// to the application's environment (the language ones default to C.UTF-8).
 export async function launchApp(ctx, { home, env = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(ctx.tmp, 'run-'));
   const xdg = home ?? fs.mkdtempSync(path.join(ctx.tmp, 'home-'));
@@ -162,6 +162,8 @@ export async function launchApp(ctx, { home, env = {} } = {}) {
     `#!/bin/sh
 date +%s%N > ${q(path.join(dir, 'start-ns'))}
 export MESA_SHADER_CACHE_DISABLE=true
+# The same language settings on every machine: the page then starts in French.
+export LANG=C.UTF-8 LANGUAGE= LC_ALL=
 export XDG_DATA_HOME=${q(path.join(xdg, 'data'))} XDG_CACHE_HOME=${q(path.join(xdg, 'cache'))} XDG_CONFIG_HOME=${q(path.join(xdg, 'config'))}
 ${Object.entries(env).map(([k, v]) => `export ${k}=${q(v)}\n`).join('')}${q(ctx.binary)} "$@" 2> ${q(path.join(dir, 'stderr'))} &
 child=$!
