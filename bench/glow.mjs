@@ -4,7 +4,8 @@
 // requests (through a wrapper around requestAnimationFrame) and times our own
 // frame callbacks and pointer handlers with performance.now(). The moving
 // pointer is driven from the page with the unwrapped requestAnimationFrame, so
-// it is not counted.
+// it is not counted. Once the pointer rests, it waits until the glow has caught
+// up and counts the frames requested over the next 2 s (the goal is none).
 //
 //   node bench/glow.mjs --binary build-test/morrowfell [runs=3]
 // Needs a build with -DMORROWFELL_AUTOMATION=ON.
@@ -24,44 +25,58 @@ for (let i = 0; i < argv.length; i++) {
   else runs = Number(argv[i]);
 }
 
-const MEASURE = `
+const MEASURE = `(async () => {
   const done = arguments[arguments.length - 1];
   const raf = window.requestAnimationFrame.bind(window);
-  const stats = { moving: { requested: 0, callbacks: 0, maxCallbackMs: 0, over16: 0, handlers: 0, maxHandlerMs: 0 }, resting: { requested: 0 } };
-  let phase = stats.moving;
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  // Frames per second of an empty loop: what this display gives the page.
+  const fps = (ms) => new Promise((resolve) => {
+    let n = 0; const t0 = performance.now();
+    const tick = (now) => { n++; if (now - t0 < ms) raf(tick); else resolve((n * 1000) / (now - t0)); };
+    raf(tick);
+  });
+  const stats = { idleFps: await fps(2000), requested: 0, callbacks: [], handlers: [] };
+  let counting = true;
   window.requestAnimationFrame = (cb) => {
-    phase.requested++;
+    if (counting) stats.requested++;
+    stats.lastRequest = performance.now();
     return raf((ts) => {
       const t0 = performance.now();
       cb(ts);
-      const ms = performance.now() - t0;
-      if (phase === stats.moving) {
-        stats.moving.callbacks++;
-        stats.moving.maxCallbackMs = Math.max(stats.moving.maxCallbackMs, ms);
-        if (ms > 16) stats.moving.over16++;
-      }
+      stats.callbacks.push(performance.now() - t0);
     });
   };
   const w = innerWidth, h = innerHeight;
   const began = performance.now();
   let frames = 0;
-  const move = (now) => {
-    const t = (now - began) / 1000;
-    const x = w / 2 + Math.cos(t * 2.1) * w * 0.4, y = h / 2 + Math.sin(t * 3.3) * h * 0.4;
-    const t0 = performance.now();
-    window.dispatchEvent(new PointerEvent('pointermove', { clientX: x, clientY: y, bubbles: true }));
-    const ms = performance.now() - t0;
-    stats.moving.handlers++;
-    stats.moving.maxHandlerMs = Math.max(stats.moving.maxHandlerMs, ms);
-    frames++;
-    if (now - began < 5000) { raf(move); return; }
-    // The pointer rests: let the glow catch up, then count what is still asked for over 2 s.
-    setTimeout(() => {
-      phase = stats.resting;
-      setTimeout(() => { stats.drivenFrames = frames; window.requestAnimationFrame = raf; done(stats); }, 2000);
-    }, 1500);
-  };
-  raf(move);`;
+  await new Promise((resolve) => {
+    const move = (now) => {
+      const t = (now - began) / 1000;
+      const x = w / 2 + Math.cos(t * 2.1) * w * 0.4, y = h / 2 + Math.sin(t * 3.3) * h * 0.4;
+      const t0 = performance.now();
+      window.dispatchEvent(new PointerEvent('pointermove', { clientX: x, clientY: y, bubbles: true }));
+      stats.handlers.push(performance.now() - t0);
+      frames++;
+      if (now - began < 5000) raf(move); else resolve();
+    };
+    raf(move);
+  });
+  stats.movingFps = (frames * 1000) / (performance.now() - began);
+  stats.movingRequested = stats.requested;
+  // The pointer rests: wait until the glow has caught up (no request for 500 ms), then count for 2 s.
+  const rested = performance.now();
+  while (performance.now() - stats.lastRequest < 500 && performance.now() - rested < 30000) await sleep(100);
+  stats.catchUpMs = stats.lastRequest - rested;
+  stats.requested = 0;
+  await sleep(2000);
+  stats.restRequested = stats.requested;
+  window.requestAnimationFrame = raf;
+  const q = (a, p) => { const b = [...a].sort((x, y) => x - y); return b[Math.min(b.length - 1, Math.floor(p * b.length))]; };
+  done({ idleFps: stats.idleFps, movingFps: stats.movingFps, movingRequested: stats.movingRequested, catchUpMs: stats.catchUpMs,
+         restRequested: stats.restRequested, callbacks: stats.callbacks.length,
+         cbP50: q(stats.callbacks, 0.5), cbP99: q(stats.callbacks, 0.99), cbMax: Math.max(...stats.callbacks), cbOver16: stats.callbacks.filter((x) => x > 16).length,
+         hMax: Math.max(...stats.handlers), hP99: q(stats.handlers, 0.99) });
+})();`;
 
 const ctx = await setupContext({ binary });
 const results = [];
@@ -75,9 +90,11 @@ try {
       const r = await app.session.executeAsync(MEASURE);
       results.push(r);
       console.log(
-        `run ${i + 1}: ${r.drivenFrames} pointer frames in 5 s; glow frames requested ${r.moving.requested}, ` +
-          `slowest frame callback ${r.moving.maxCallbackMs.toFixed(2)} ms (${r.moving.over16} over 16 ms), ` +
-          `slowest pointer handling ${r.moving.maxHandlerMs.toFixed(2)} ms; frames requested at rest: ${r.resting.requested}`,
+        `run ${i + 1}: ${r.idleFps.toFixed(0)} fps idle, ${r.movingFps.toFixed(0)} fps with the pointer moving; ` +
+          `${r.movingRequested} frames requested while moving; our frame callbacks p50 ${r.cbP50.toFixed(2)} ms, ` +
+          `p99 ${r.cbP99.toFixed(2)} ms, max ${r.cbMax.toFixed(2)} ms (${r.cbOver16} of ${r.callbacks} over 16 ms); ` +
+          `pointer handling p99 ${r.hP99.toFixed(2)} ms, max ${r.hMax.toFixed(2)} ms; caught up ${r.catchUpMs.toFixed(0)} ms after the last move; ` +
+          `frames requested at rest: ${r.restRequested}`,
       );
     } finally {
       await app.close();
@@ -88,6 +105,6 @@ try {
 }
 const worst = (f) => Math.max(...results.map(f));
 console.log(
-  `worst of ${results.length}: frame callback ${worst((r) => r.moving.maxCallbackMs).toFixed(2)} ms, ` +
-    `pointer handling ${worst((r) => r.moving.maxHandlerMs).toFixed(2)} ms, frames requested at rest ${worst((r) => r.resting.requested)}`,
+  `worst of ${results.length}: frame callback ${worst((r) => r.cbMax).toFixed(2)} ms, ` +
+    `pointer handling ${worst((r) => r.hMax).toFixed(2)} ms, frames requested at rest ${worst((r) => r.restRequested)}`,
 );
