@@ -102,3 +102,41 @@ describe('useLookAtPointer', () => {
     }
   });
 });
+
+describe('several marks looking at once', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    delete (SVGElement.prototype as { getBoundingClientRect?: unknown }).getBoundingClientRect;
+  });
+
+  it('share one frame, in which every place is read before any mark moves', () => {
+    const order: string[] = [];
+    SVGElement.prototype.getBoundingClientRect = function (this: SVGElement) {
+      order.push(`read ${this.getAttribute('width')}`);
+      const left = this.getAttribute('width') === '34' ? 0 : 400;
+      return { left, top: 0, width: 40, height: 40, right: left + 40, bottom: 40, x: left, y: 0 } as DOMRect;
+    };
+    const setProperty = CSSStyleDeclaration.prototype.setProperty;
+    const spy = vi.spyOn(CSSStyleDeclaration.prototype, 'setProperty').mockImplementation(function (this: CSSStyleDeclaration, name: string, value: string | null) {
+      if (name === '--lx') order.push('write');
+      return setProperty.call(this, name, value);
+    });
+    const frames = vi.spyOn(window, 'requestAnimationFrame');
+    render(
+      <>
+        <LogoMark size={34} look animated={false} />
+        <LogoMark size={56} look animated={false} />
+      </>,
+    );
+    movePointer(420, 20);
+    movePointer(440, 20);
+    expect(frames).toHaveBeenCalledTimes(1);
+    advance(16);
+    spy.mockRestore();
+    expect(order).toEqual(['read 34', 'read 56', 'write', 'write']);
+    const marks = document.querySelectorAll<SVGSVGElement>('svg.logo');
+    expect(marks[0].style.getPropertyValue('--lx')).toBe('1.000');
+    expect(marks[1].style.getPropertyValue('--lx')).toBe('0.048');
+  });
+});
