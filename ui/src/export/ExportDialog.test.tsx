@@ -5,7 +5,8 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 
 import { setLanguage, type LangId } from '../i18n';
 import type { Item, Mark } from '../session/types';
-import { invoke, resetFakeBridge } from '../test/fakeBridge';
+import { deferred } from '../test/deferred';
+import { argsOf, invoke, resetFakeBridge } from '../test/fakeBridge';
 import { ExportDialog } from './ExportDialog';
 
 // A reviewed session: every kind of mark, a blank one, and a mark whose photo is gone.
@@ -71,18 +72,6 @@ const SCAN_OK = () => ({ found: 3, missing: ['F.jpg'], extensions: ['CR3', 'DNG'
 const EXPORTED = () => ({ created: 2, updated: 1, missing: ['F.jpg'] });
 
 const commands = () => invoke.mock.calls.map(([cmd]) => cmd);
-const argsOf = (cmd: string) =>
-  invoke.mock.calls.filter(([c]) => c === cmd).map(([, args]) => args as Record<string, unknown>);
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const flush = () => act(async () => {});
 

@@ -5,7 +5,8 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 
 import { getLanguage, setLanguage, t } from '../i18n';
 import type { MonitorInfo, OpenResult } from '../session/types';
-import { fire, invoke, listen, resetFakeBridge } from '../test/fakeBridge';
+import { deferred } from '../test/deferred';
+import { argsOf, fire, invoke, listen, resetFakeBridge } from '../test/fakeBridge';
 import { applyTheme } from '../theme/themes';
 import { HomeScreen } from './HomeScreen';
 import { defaultMonitor, tvBoxText } from './home/tvBox';
@@ -21,7 +22,6 @@ function answer(handlers: Record<string, Handler>) {
 }
 
 const calls = () => invoke.mock.calls.map(([cmd]) => cmd).filter((cmd) => !cmd.startsWith('plugin:event'));
-const argsOf = (cmd: string) => invoke.mock.calls.filter(([c]) => c === cmd).map(([, a]) => a);
 
 const monitor = (index: number, name: string, primary: boolean, width = 1920, height = 1080): MonitorInfo => ({
   index,
@@ -55,17 +55,6 @@ const tvBox = () => screen.getByTestId('tv-box');
 
 function typeFolder(text: string) {
   fireEvent.change(folderField(), { target: { value: text } });
-}
-
-/** A promise resolved from outside. */
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
 }
 
 beforeEach(() => {

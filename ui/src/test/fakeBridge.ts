@@ -19,6 +19,10 @@ export const listen = vi.fn(async (event: string, handler: EventHandler) => {
   };
 });
 
+/** The arguments of every call of `cmd` so far, in order. */
+export const argsOf = (cmd: string) =>
+  invoke.mock.calls.filter(([c]) => c === cmd).map(([, args]) => args as Record<string, unknown>);
+
 export function fire<T>(event: string, payload: T): void {
   const e: BridgeEvent<T> = { event, payload };
   for (const h of [...(handlers.get(event) ?? [])]) h(e as BridgeEvent);
