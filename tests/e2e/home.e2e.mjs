@@ -211,6 +211,40 @@ export const tests = [
     },
   },
   {
+    name: 'the theme pill follows a theme chosen in the dialog at once; the language pill is as wide as its name',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await homeShown(s);
+        const pillText = () => s.execute('return document.querySelector("[data-testid=theme-pill]").textContent.trim()');
+        assert.equal(await pillText(), 'Thème : Minuit');
+        await clickWhenReachable(s, '[data-testid=theme-pill]');
+        await clickWhenReachable(s, '[data-theme-id=arcade]');
+        // Still behind the open dialog, the pill already names the new theme.
+        await s.waitFor(async () => (await pillText()) === 'Thème : Arcade', { what: 'the pill to follow the dialog' });
+        assert.equal(await s.execute('return !!document.querySelector("[role=dialog]")'), true);
+
+        // The chevron comes right after the name, whatever its length.
+        const pill = async (lang) => {
+          await s.execute('const m = document.querySelector("[data-testid=language-select]"); m.value = arguments[0]; m.dispatchEvent(new Event("change", { bubbles: true }));', [lang]);
+          await s.waitFor(() => s.execute('return document.documentElement.lang === arguments[0]', [lang]), { what: lang });
+          return s.execute(`
+            const pill = document.querySelector('.lang-pill');
+            const name = pill.querySelector('.lang-name').getBoundingClientRect();
+            const chevron = pill.querySelector('.chevron').getBoundingClientRect();
+            return { width: pill.getBoundingClientRect().width, right: pill.getBoundingClientRect().right, gap: chevron.left - name.right, end: pill.getBoundingClientRect().right - chevron.right };`);
+        };
+        const en = await pill('en');
+        const lb = await pill('lb');
+        assert.ok(lb.width - en.width > 40, `English ${en.width} px, Lëtzebuergesch ${lb.width} px`);
+        for (const p of [en, lb]) {
+          assert.ok(p.gap >= 0 && p.gap <= 10, `gap before the chevron: ${p.gap}`);
+          assert.ok(p.end <= 20, `space after the chevron: ${p.end}`);
+        }
+      });
+    },
+  },
+  {
     name: 'no text is cut or overflows its box, in the seven languages, at 1280 x 820 and 1000 x 680',
     async run(ctx) {
       await withApp(ctx, async (app) => {
