@@ -1,3 +1,3 @@
-#include "framework/gtk/startup.hpp"
+#include "app/startup.hpp"
 
 int main(int argc, char** argv) { mf::run(argc, argv); }

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "app/atomic_write.hpp"
+#include "base/atomic_write.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace mf {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/json_describe.hpp"
+#include "base/json_describe.hpp"
 
 namespace {
 

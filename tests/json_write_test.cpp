@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/json_write.hpp"
+#include "base/json_write.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 
-#include "app/photo_file.hpp"
+#include "photos/photo_file.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace mf {

@@ -19,7 +19,7 @@
 #include <png.h>
 
 #include "app/commands.hpp"
-#include "app/json_write.hpp"
+#include "base/json_write.hpp"
 #include "framework/headless/headless_app.hpp"
 #include "photos/cache_key.hpp"
 #include "photos/decode_image.hpp"

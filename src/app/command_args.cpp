@@ -1,7 +1,7 @@
 #include "app/command_args.hpp"
 
-#include "app/json_describe.hpp"
 #include "app/records_json.hpp"
+#include "base/json_describe.hpp"
 
 namespace mf {
 

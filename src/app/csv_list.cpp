@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "app/atomic_write.hpp"
 #include "app/commands.hpp"
-#include "app/unicode_text.hpp"
+#include "base/atomic_write.hpp"
+#include "base/unicode_text.hpp"
 
 namespace mf {
 

@@ -6,11 +6,11 @@
 
 #include <sys/stat.h>
 
-#include "app/atomic_write.hpp"
 #include "app/commands.hpp"
-#include "app/json_write.hpp"
 #include "app/raw_index.hpp"
-#include "app/unicode_text.hpp"
+#include "base/atomic_write.hpp"
+#include "base/json_write.hpp"
+#include "base/unicode_text.hpp"
 #include "xmp/sidecar.hpp"
 
 namespace mf {

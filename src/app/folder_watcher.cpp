@@ -14,8 +14,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/os_error.hpp"
-#include "app/photo_file.hpp"
+#include "base/os_error.hpp"
+#include "photos/photo_file.hpp"
 
 namespace mf {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/json_write.hpp"
+#include "base/json_write.hpp"
 
 namespace mf {
 

@@ -16,12 +16,12 @@
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "app/folder_watcher.hpp"
-#include "app/json_write.hpp"
-#include "app/os_error.hpp"
-#include "app/photo_file.hpp"
 #include "app/photo_ready.hpp"
 #include "app/records_json.hpp"
 #include "app/session_file.hpp"
+#include "base/json_write.hpp"
+#include "base/os_error.hpp"
+#include "photos/photo_file.hpp"
 
 namespace mf {
 

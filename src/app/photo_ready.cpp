@@ -15,10 +15,10 @@
 #include <thread>
 #include <utility>
 
-#include "app/json_write.hpp"
-#include "app/path_name.hpp"
-#include "app/photo_file.hpp"
 #include "app/records_json.hpp"
+#include "base/json_write.hpp"
+#include "base/path_name.hpp"
+#include "photos/photo_file.hpp"
 
 namespace mf {
 

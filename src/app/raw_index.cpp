@@ -7,9 +7,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "app/os_error.hpp"
-#include "app/path_name.hpp"
-#include "app/unicode_text.hpp"
+#include "base/os_error.hpp"
+#include "base/path_name.hpp"
+#include "base/unicode_text.hpp"
 
 namespace mf {
 

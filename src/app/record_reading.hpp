@@ -18,9 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/json_describe.hpp"
 #include "app/json_text_tree.hpp"
 #include "app/records.hpp"
+#include "base/json_describe.hpp"
 
 namespace mf::record_reading {
 

@@ -1,7 +1,7 @@
 #include "app/records_json.hpp"
 
-#include "app/json_write.hpp"
 #include "app/record_reading.hpp"
+#include "base/json_write.hpp"
 
 namespace mf {
 

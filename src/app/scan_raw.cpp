@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "app/commands.hpp"
-#include "app/json_write.hpp"
-#include "app/path_name.hpp"
 #include "app/raw_index.hpp"
-#include "app/unicode_text.hpp"
+#include "base/json_write.hpp"
+#include "base/path_name.hpp"
+#include "base/unicode_text.hpp"
 
 namespace mf {
 

@@ -7,11 +7,11 @@
 #include <cerrno>
 
 #include "app/json_text_tree.hpp"
-#include "app/json_write.hpp"
-#include "app/os_error.hpp"
-#include "app/photo_file.hpp"
 #include "app/record_reading.hpp"
-#include "app/utf8.hpp"
+#include "base/json_write.hpp"
+#include "base/os_error.hpp"
+#include "base/utf8.hpp"
+#include "photos/photo_file.hpp"
 
 namespace mf {
 

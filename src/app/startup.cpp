@@ -1,4 +1,4 @@
-#include "framework/gtk/startup.hpp"
+#include "app/startup.hpp"
 
 #include <pthread.h>
 

@@ -2,9 +2,9 @@
 // folder, then make (or find) the thumbnail.
 
 #include "app/commands.hpp"
-#include "app/json_write.hpp"
-#include "app/photo_file.hpp"
+#include "base/json_write.hpp"
 #include "photos/make_thumbnail.hpp"
+#include "photos/photo_file.hpp"
 
 namespace mf {
 

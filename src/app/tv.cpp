@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/commands.hpp"
-#include "app/json_write.hpp"
 #include "app/tv_placement.hpp"
+#include "base/json_write.hpp"
 
 namespace mf {
 

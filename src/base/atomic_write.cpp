@@ -1,4 +1,4 @@
-#include "app/atomic_write.hpp"
+#include "base/atomic_write.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace mf {
 

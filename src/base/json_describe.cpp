@@ -1,9 +1,9 @@
-#include "app/json_describe.hpp"
+#include "base/json_describe.hpp"
 
 #include <cmath>
 #include <charconv>
 
-#include "app/json_write.hpp"
+#include "base/json_write.hpp"
 
 namespace mf {
 

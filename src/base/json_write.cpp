@@ -1,6 +1,6 @@
-#include "app/json_write.hpp"
+#include "base/json_write.hpp"
 
-#include "app/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace mf {
 

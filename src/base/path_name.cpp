@@ -1,4 +1,4 @@
-#include "app/path_name.hpp"
+#include "base/path_name.hpp"
 
 namespace mf {
 

@@ -1,4 +1,4 @@
-#include "app/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "app/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace mf {
 

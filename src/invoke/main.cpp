@@ -25,7 +25,7 @@
 
 #include "app/app_state.hpp"
 #include "app/dispatcher.hpp"
-#include "app/json_write.hpp"
+#include "base/json_write.hpp"
 #include "framework/headless/headless_app.hpp"
 
 namespace {

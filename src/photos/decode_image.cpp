@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "app/json_write.hpp"
-#include "app/os_error.hpp"
+#include "base/json_write.hpp"
+#include "base/os_error.hpp"
 #include "photos/decode_jpeg.hpp"
 #include "photos/decode_png.hpp"
 

@@ -12,7 +12,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace mf {
 

@@ -12,7 +12,7 @@
 
 #include <png.h>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace mf {
 

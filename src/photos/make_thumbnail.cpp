@@ -10,8 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "app/os_error.hpp"
-#include "app/photo_file.hpp"
+#include "base/os_error.hpp"
 #include "photos/cache_key.hpp"
 #include "photos/convert.hpp"
 #include "photos/decode_image.hpp"
@@ -20,6 +19,7 @@
 #include "photos/exif_orientation.hpp"
 #include "photos/fit.hpp"
 #include "photos/orient.hpp"
+#include "photos/photo_file.hpp"
 
 namespace mf {
 

@@ -1,12 +1,12 @@
-#include "app/photo_file.hpp"
+#include "photos/photo_file.hpp"
 
 #include <sys/stat.h>
 
 #include <limits>
 #include <string_view>
 
-#include "app/json_write.hpp"
-#include "app/path_name.hpp"
+#include "base/json_write.hpp"
+#include "base/path_name.hpp"
 
 namespace mf {
 

@@ -1,7 +1,7 @@
 #include "xmp/xml_text.hpp"
 
-#include "app/unicode_text.hpp"
-#include "app/utf8.hpp"
+#include "base/unicode_text.hpp"
+#include "base/utf8.hpp"
 
 namespace mf::xmp {
 

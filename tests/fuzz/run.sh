@@ -6,9 +6,9 @@
 #
 # Sources: a target names the core sources it needs in a comment line near
 # its top, paths relative to the repository root:
-#     // fuzz-sources: src/app/json_write.cpp src/app/json_describe.cpp
+#     // fuzz-sources: src/base/json_write.cpp src/base/json_describe.cpp
 # so a half-finished file elsewhere cannot break its build. A target without
-# that line is linked with every source of src/app, src/photos, src/xmp and
+# that line is linked with every source of src/base, src/app, src/photos, src/xmp and
 # src/framework/*.cpp. Objects are compiled once per source into the build
 # folder and reused while the source and the headers under src/ are older.
 #
@@ -51,7 +51,7 @@ compile() {
 }
 
 all_core_sources() {
-  (cd "$ROOT" && find src/app src/photos src/xmp -name '*.cpp' 2>/dev/null; \
+  (cd "$ROOT" && find src/base src/app src/photos src/xmp -name '*.cpp' 2>/dev/null; \
    find src/framework -maxdepth 1 -name '*.cpp' 2>/dev/null) | sort
 }
 

@@ -15,7 +15,7 @@
 
 #include <gio/gio.h>
 
-#include "app/json_write.hpp"
+#include "base/json_write.hpp"
 #include "framework/gtk/gtk_app.hpp"
 
 namespace mf::fw::gtk {

@@ -1,6 +1,6 @@
 // The app family: what the configuration says about the product.
 
-#include "app/json_write.hpp"
+#include "base/json_write.hpp"
 #include "framework/app_config.hpp"
 #include "framework/gtk/plugins/plugin_args.hpp"
 

@@ -9,9 +9,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "app/json_describe.hpp"
-#include "app/json_write.hpp"
-#include "app/path_name.hpp"
+#include "base/json_describe.hpp"
+#include "base/json_write.hpp"
+#include "base/path_name.hpp"
 #include "framework/gtk/plugins.hpp"
 #include "framework/gtk/plugins/plugin_args.hpp"
 

@@ -10,7 +10,7 @@
 
 #include <gio/gio.h>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 #include "framework/gtk/plugins.hpp"
 #include "framework/gtk/plugins/plugin_args.hpp"
 #include "framework/permissions.hpp"

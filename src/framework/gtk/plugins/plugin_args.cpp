@@ -1,6 +1,6 @@
 #include "framework/gtk/plugins/plugin_args.hpp"
 
-#include "app/json_describe.hpp"
+#include "base/json_describe.hpp"
 
 namespace mf::fw::gtk::plugins {
 
