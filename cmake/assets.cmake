@@ -43,11 +43,7 @@ add_custom_command(OUTPUT ${MF_ASSETS_CPP}
   VERBATIM)
 
 add_library(morrowfell_assets STATIC ${MF_ASSETS_CPP} src/framework/assets/asset_lookup.cpp)
-target_include_directories(morrowfell_assets PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(morrowfell_assets PUBLIC PkgConfig::BROTLI)
-if(TARGET morrowfell_config)
-  target_link_libraries(morrowfell_assets PUBLIC morrowfell_config)
-endif()
+target_link_libraries(morrowfell_assets PUBLIC morrowfell_framework PkgConfig::BROTLI)
 
 # The asset-table test compares the table with dist/; it is defined later by
 # tests.cmake, so it is linked at the end of this folder's configuration.

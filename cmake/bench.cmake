@@ -4,7 +4,7 @@ file(GLOB MF_BENCHES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(src IN LISTS MF_BENCHES)
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
-  target_link_libraries(${name} PRIVATE morrowfell_core benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE morrowfell_app benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE
     MF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MF_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endforeach()

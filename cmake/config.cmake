@@ -13,7 +13,7 @@ add_custom_command(OUTPUT ${MF_CONFIG_CPP}
   COMMENT "Compiling in the configuration"
   VERBATIM)
 add_library(morrowfell_config STATIC ${MF_CONFIG_CPP})
-target_include_directories(morrowfell_config PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(morrowfell_config PUBLIC morrowfell_framework)
 
 # The configuration test reads the generated values; it is defined later by
 # tests.cmake, so it is linked at the end of this folder's configuration.

@@ -6,7 +6,8 @@ include(GoogleTest)
 file(GLOB MF_TEST_SUPPORT CONFIGURE_DEPENDS tests/support/*.cpp)
 add_library(morrowfell_test_support STATIC ${MF_TEST_SUPPORT} tests/support/empty.cpp)
 target_include_directories(morrowfell_test_support PUBLIC tests)
-target_link_libraries(morrowfell_test_support PUBLIC morrowfell_headless GTest::gtest GTest::gmock)
+target_link_libraries(morrowfell_test_support PUBLIC morrowfell_app morrowfell_framework_headless
+  PkgConfig::JPEG PkgConfig::PNG GTest::gtest GTest::gmock)
 
 file(GLOB MF_CORE_TESTS CONFIGURE_DEPENDS tests/*_test.cpp)
 foreach(src IN LISTS MF_CORE_TESTS)
@@ -22,7 +23,7 @@ file(GLOB MF_GTK_TESTS CONFIGURE_DEPENDS tests/gtk/*_test.cpp)
 foreach(src IN LISTS MF_GTK_TESTS)
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
-  target_link_libraries(${name} PRIVATE morrowfell_test_support morrowfell_gtk GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE morrowfell_test_support morrowfell_framework_gtk GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     MF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MF_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)

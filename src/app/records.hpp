@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace mf {
+#include "photos/photo_file.hpp"
 
-struct Photo {
-    std::string name;
-    std::string path;
-    std::uint64_t mtime = 0;  // milliseconds since the epoch; 0 when unknown or earlier
-};
+namespace mf {
 
 struct Mark {
     std::optional<std::string> level;

@@ -1,12 +1,17 @@
 #pragma once
 // The Photo record of a file on disk.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "app/records.hpp"
-
 namespace mf {
+
+struct Photo {
+    std::string name;
+    std::string path;
+    std::uint64_t mtime = 0;  // milliseconds since the epoch; 0 when unknown or earlier
+};
 
 // Metadata follows links; only regular files give a record. `path` is kept
 // as given; name and path are made valid UTF-8 (U+FFFD for ill-formed bytes).
