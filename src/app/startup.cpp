@@ -1,160 +1,24 @@
 #include "app/startup.hpp"
 
-#include <pthread.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <optional>
-#include <span>
-#include <string>
+#include <utility>
 
 #include "app/app_state.hpp"
 #include "app/dispatcher.hpp"
 #include "app/window_rule.hpp"
-#include "framework/app_config.hpp"
-#include "framework/assets.hpp"
-#include "framework/cache_dir.hpp"
-#include "framework/gtk/gtk_app.hpp"
-#include "framework/gtk/plugins.hpp"
-#include "framework/permissions.hpp"
-#include "framework/semver.hpp"
+#include "framework/gtk/launch.hpp"
 
 namespace mf {
-namespace {
-
-using fw::gtk::fatal;
-
-// What the application is built from: the configuration, the parsed version,
-// the default icon, the embedded assets and the permission table.
-struct Context {
-    const fw::AppConfig* config = nullptr;
-    fw::SemVer version;
-    std::span<const fw::Asset> assets;
-    const fw::PermissionTable* permissions = nullptr;
-};
-
-std::expected<Context, std::string> build_context() {
-    Context ctx;
-    ctx.config = &fw::app_config();
-    auto version = fw::parse_semver(ctx.config->version);
-    if (!version) return std::unexpected(version.error());
-    ctx.version = std::move(*version);
-    if (ctx.config->icon_rgba.size() !=
-        static_cast<std::size_t>(ctx.config->icon_width) * static_cast<std::size_t>(ctx.config->icon_height) * 4)
-        return std::unexpected(std::string("the default window icon is damaged"));
-    ctx.assets = fw::asset_table();  // only its address: nothing is decompressed here
-    ctx.permissions = &fw::app_permissions();
-    return ctx;
-}
-
-struct ContextJob {
-    std::optional<std::expected<Context, std::string>> result;
-};
-
-void* context_thread(void* arg) {
-    auto* job = static_cast<ContextJob*>(arg);
-    try {
-        job->result = build_context();
-    } catch (const std::exception& e) {
-        job->result = std::unexpected(std::string(e.what()));
-    }
-    return nullptr;
-}
-
-// The context is built on a thread of its own with an 8 MiB stack; the main
-// thread waits for it.
-Context build_context_on_big_stack() {
-    constexpr std::size_t kStack = 8 * 1024 * 1024;
-    ContextJob job;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kStack);
-    pthread_t thread;
-    int rc = pthread_create(&thread, &attr, context_thread, &job);
-    pthread_attr_destroy(&attr);
-    if (rc != 0)
-        fatal(std::string("failed to spawn a thread with an 8 MiB stack: ") + std::strerror(rc));
-    pthread_setname_np(thread, "context");
-    pthread_join(thread, nullptr);
-    if (!job.result || !*job.result)
-        fatal("failed to build the application context: " + (job.result ? job.result->error() : std::string("?")));
-    return std::move(**job.result);
-}
-
-[[noreturn]] void launch_failed(const std::string& error) {
-    fatal("erreur au lancement de Morrowfell: " + error);
-}
-
-bool automation_requested(int argc, char** argv) {
-#if MORROWFELL_AUTOMATION
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--automation") == 0) return true;
-#else
-    (void)argc;
-    (void)argv;
-#endif
-    return false;
-}
-
-}  // namespace
 
 void run(int argc, char** argv) {
-    // 1. The builder: the registry of framework and plugin commands.
-    fw::gtk::GtkAppOptions options;
-
-    // 2. The application's plugins, opener first.
-    fw::gtk::register_opener_plugin(options.commands);
-    fw::gtk::register_dialog_plugin(options.commands);
-
-    // 3. The one managed value; it lives until the process ends.
+    // The one managed value; it lives until the process ends.
     auto* state = new AppState();
 
-    // 4. The command dispatcher as the invoke handler. The handle it needs
-    //    exists once the application is built (step 8).
-    static fw::AppHandle* handle = nullptr;
-    options.invoke = [state](fw::InvokeRequest& request) {
-        return dispatch_command(*handle, *state, request);
+    fw::gtk::LaunchOptions options;
+    options.invoke = [state](fw::AppHandle& app, fw::InvokeRequest& request) {
+        return dispatch_command(app, *state, request);
     };
-
-    // 5. The one window-event rule.
     options.window_listener = on_main_window_event;
-
-    // 7. The application context.
-    Context ctx = build_context_on_big_stack();
-    options.config = ctx.config;
-
-    // 8. The application.
-    if (!gtk_init_check(nullptr, nullptr)) {
-        const char* display = std::getenv("DISPLAY");
-        launch_failed(std::string("cannot open the display ") + (display ? display : "(DISPLAY is not set)"));
-    }
-    fw::gtk::register_core_plugins(options.commands);
-    if (auto data = fw::app_data_dir(), cache = fw::app_cache_dir(); data && cache) {
-        options.data_dir = *data;
-        options.cache_dir = *cache;
-    }
-    options.automation = automation_requested(argc, argv);
-
-    const auto& icon = *ctx.config;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(const_cast<guchar*>(icon.icon_rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, icon.icon_width,
-                                                 icon.icon_height, icon.icon_width * 4, nullptr, nullptr);
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
-    g_set_prgname(std::string(ctx.config->package_name).c_str());
-    g_set_application_name(std::string(ctx.config->product_name).c_str());
-
-    auto* app = new fw::gtk::GtkApp(std::move(options));
-    handle = app;
-
-    // 9. The event loop; `main` is built once it runs.
-    int code = app->run();
-
-    // 10. The loop's exit code is the process's. The application and its
-    //     state stay alive: photo threads may still hold the handle.
-    std::fflush(nullptr);
-    std::exit(code);
+    fw::gtk::launch(argc, argv, std::move(options));
 }
 
 }  // namespace mf
