@@ -7,9 +7,19 @@ import { fileURLToPath } from 'node:url';
 
 import { assert, withApp } from './lib/assert.mjs';
 import { appReady, introShown, pressKey, skipIntro } from './lib/page.mjs';
+import { tinyPng } from './lib/photos.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const VERSION = JSON.parse(fs.readFileSync(path.join(root, 'config', 'app.json'), 'utf8')).version;
+
+// A text of the page in every language, read from the dictionaries.
+function textsOf(key) {
+  const dir = path.join(root, 'ui', 'src', 'i18n', 'dict');
+  return fs.readdirSync(dir).map((f) => {
+    const m = fs.readFileSync(path.join(dir, f), 'utf8').match(new RegExp(`"${key.replace(/\./g, '\\.')}": "([^"]*)"`));
+    return m[1];
+  });
+}
 
 // Watches the intro from now on. Page times are in ms from the document's
 // DOMContentLoaded, when the intro starts (give or take a frame).
@@ -160,6 +170,36 @@ export const tests = [
         assert.deepEqual(items, Array(8).fill(true));
         await pressKey(s, '\uE00C');
         await s.waitFor(async () => !(await s.execute('return !!document.querySelector("[role=dialog]")')), { what: 'the dialog to close' });
+      });
+    },
+  },
+  {
+    name: 'the intro does not come back when the operator returns to the home screen',
+    async run(ctx) {
+      const folder = fs.mkdtempSync(path.join(ctx.tmp, 'intro-once-'));
+      fs.writeFileSync(path.join(folder, 'IMG_0001.png'), tinyPng());
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await appReady(s);
+        await s.execute(`localStorage.setItem('morrowfell.lastFolder', arguments[0]); location.reload();`, [folder]);
+        await s.waitFor(async () => (await s.execute('return document.querySelector("[data-testid=review]") !== null')), {
+          what: 'the reloaded page',
+        });
+        await skipIntro(s);
+        await s.click(await s.findElement('[data-testid=review]'));
+        await s.waitFor(async () => (await s.execute('return document.querySelector("[data-screen]")?.dataset.screen')) === 'selection', {
+          what: 'the selection screen',
+        });
+        await s.execute(
+          `[...document.querySelectorAll('[data-screen=selection] button')].find((b) => arguments[0].includes(b.getAttribute('aria-label'))).setAttribute('data-e2e', 'back');`,
+          [textsOf('sel.back')],
+        );
+        await s.click(await s.findElement('[data-e2e=back]'));
+        await s.waitFor(async () => (await s.execute('return document.querySelector("[data-screen]")?.dataset.screen')) === 'home', {
+          what: 'the home screen',
+        });
+        await new Promise((r) => setTimeout(r, 2500));
+        assert.equal(await introShown(s), false);
       });
     },
   },
