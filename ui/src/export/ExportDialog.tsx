@@ -69,6 +69,12 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
     };
   }, []);
 
+  // A message that appears below the fold of a low window is brought into view.
+  const message = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    message.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [error, result]);
+
   const items = useMemo(() => buildItems(seance.photos, seance.marks), [seance.photos, seance.marks]);
   const toSend = useMemo(() => exportList(items, includeNon), [items, includeNon]);
 
@@ -235,12 +241,12 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
         </>
       )}
       {error !== null && (
-        <div className="alert-error" role="alert">
+        <div className="alert-error" role="alert" ref={message}>
           {error}
         </div>
       )}
       {result && (
-        <div className="alert-success export-done" role="status">
+        <div className="alert-success export-done" role="status" ref={error === null ? message : undefined}>
           <IconCheck size={22} />
           <div>
             <strong>{tPlural('exp.done', result.created + result.updated)}</strong>
