@@ -57,12 +57,19 @@ describe('CursorGlow', () => {
     render(<CursorGlow />);
     movePointer(100, 100);
     expect(disc().dataset.glow).toBe('light');
-    act(() => vi.advanceTimersByTime(3000));
+    act(() => vi.advanceTimersByTime(100));
     const place = disc().style.transform;
+    const asked = frames.mock.calls.length;
     leavePage();
     expect(disc().dataset.glow).toBeUndefined();
     act(() => vi.advanceTimersByTime(3000));
     expect(disc().style.transform).toBe(place);
+    expect(frames).toHaveBeenCalledTimes(asked);
+    // The next move takes it on from there.
+    movePointer(100, 100);
+    act(() => vi.advanceTimersToNextFrame());
+    expect(disc().style.transform).not.toBe(place);
+    expect(disc().dataset.glow).toBe('light');
   });
 
   it('does nothing under reduced motion', () => {

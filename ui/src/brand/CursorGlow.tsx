@@ -42,8 +42,14 @@ export function CursorGlow() {
       el.dataset.glow = document.documentElement.style.colorScheme === 'light' ? 'light' : 'dark';
       if (!frame) frame = requestAnimationFrame(step);
     };
+    // The disc fades out where it is; the next move takes it on from there.
     const onLeave = (e: MouseEvent) => {
-      if (!e.relatedTarget) delete el.dataset.glow;
+      if (e.relatedTarget) return;
+      delete el.dataset.glow;
+      if (frame) cancelAnimationFrame(frame);
+      frame = 0;
+      tx = x;
+      ty = y;
     };
 
     window.addEventListener('pointermove', onMove, { passive: true });
