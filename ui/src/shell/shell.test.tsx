@@ -78,7 +78,8 @@ describe('MainShell screens', () => {
     render(<AppRoot />);
     fireEvent.click(screen.getByText('theme'));
     expect(screen.getByRole('dialog')).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: t('common.ok') }));
+    // By its text: naming every button of the nine theme cards is slow in jsdom.
+    fireEvent.click(screen.getByText(t('common.ok')));
     expect(screen.queryByRole('dialog')).toBeNull();
     fireEvent.click(screen.getByText('review'));
     fireEvent.click(screen.getByRole('button', { name: t('common.changeTheme') }));
