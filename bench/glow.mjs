@@ -35,15 +35,19 @@ const MEASURE = `(async () => {
     const tick = (now) => { n++; if (now - t0 < ms) raf(tick); else resolve((n * 1000) / (now - t0)); };
     raf(tick);
   });
-  const stats = { idleFps: await fps(2000), requested: 0, callbacks: [], handlers: [] };
+  const stats = { idleFps: await fps(2000), requested: 0, callbacks: [], handlers: [], max: { glow: 0, look: 0 } };
   let counting = true;
   window.requestAnimationFrame = (cb) => {
     if (counting) stats.requested++;
     stats.lastRequest = performance.now();
+    // Which of ours it is: the glow's easing or the marks' look (the only one that reads layout).
+    const kind = String(cb).includes('getBoundingClientRect') ? 'look' : 'glow';
     return raf((ts) => {
       const t0 = performance.now();
       cb(ts);
-      stats.callbacks.push(performance.now() - t0);
+      const ms = performance.now() - t0;
+      stats.callbacks.push(ms);
+      stats.max[kind] = Math.max(stats.max[kind], ms);
     });
   };
   const w = innerWidth, h = innerHeight;
@@ -73,7 +77,7 @@ const MEASURE = `(async () => {
   window.requestAnimationFrame = raf;
   const q = (a, p) => { const b = [...a].sort((x, y) => x - y); return b[Math.min(b.length - 1, Math.floor(p * b.length))]; };
   done({ idleFps: stats.idleFps, movingFps: stats.movingFps, movingRequested: stats.movingRequested, catchUpMs: stats.catchUpMs,
-         restRequested: stats.restRequested, callbacks: stats.callbacks.length,
+         restRequested: stats.restRequested, callbacks: stats.callbacks.length, maxGlow: stats.max.glow, maxLook: stats.max.look,
          cbP50: q(stats.callbacks, 0.5), cbP99: q(stats.callbacks, 0.99), cbMax: Math.max(...stats.callbacks), cbOver16: stats.callbacks.filter((x) => x > 16).length,
          hMax: Math.max(...stats.handlers), hP99: q(stats.handlers, 0.99) });
 })();`;
@@ -92,7 +96,8 @@ try {
       console.log(
         `run ${i + 1}: ${r.idleFps.toFixed(0)} fps idle, ${r.movingFps.toFixed(0)} fps with the pointer moving; ` +
           `${r.movingRequested} frames requested while moving; our frame callbacks p50 ${r.cbP50.toFixed(2)} ms, ` +
-          `p99 ${r.cbP99.toFixed(2)} ms, max ${r.cbMax.toFixed(2)} ms (${r.cbOver16} of ${r.callbacks} over 16 ms); ` +
+          `p99 ${r.cbP99.toFixed(2)} ms, max ${r.cbMax.toFixed(2)} ms (${r.cbOver16} of ${r.callbacks} over 16 ms; slowest glow easing ${r.maxGlow.toFixed(2)} ms, ` +
+          `slowest look ${r.maxLook.toFixed(2)} ms); ` +
           `pointer handling p99 ${r.hP99.toFixed(2)} ms, max ${r.hMax.toFixed(2)} ms; caught up ${r.catchUpMs.toFixed(0)} ms after the last move; ` +
           `frames requested at rest: ${r.restRequested}`,
       );
