@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
 
-import { setLanguage } from '../i18n';
+import { LANGUAGES, setLanguage } from '../i18n';
 import { invoke, resetFakeBridge } from '../test/fakeBridge';
 import { ThemeDialog } from '../theme/ThemeDialog';
 import { CreditsDialog, MAKER_URL } from './CreditsDialog';
@@ -116,5 +116,11 @@ describe('CreditsDialog', () => {
     render(<ThemeDialog onClose={onClose} />);
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it.each(LANGUAGES.map((l) => [l.id, l.dict] as const))('in %s, names the toolkit, React and the three fonts, and places {site} once', (_id, dict) => {
+    for (const name of ['GTK', 'WebKitGTK', 'React', 'Inter', 'Space Grotesk', 'Jost', 'SIL Open Font License']) expect(dict['credits.tech']).toContain(name);
+    expect(dict['credits.made'].split('{site}')).toHaveLength(2);
+    expect(dict['credits.thanks']).not.toBe('');
   });
 });
