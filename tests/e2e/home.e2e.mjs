@@ -245,6 +245,24 @@ export const tests = [
     },
   },
   {
+    name: 'LANG=C.UTF-8 LANGUAGE=zh_CN:de_DE starts the page in German',
+    async run(ctx) {
+      await withApp(
+        ctx,
+        async (app) => {
+          const s = app.session;
+          await homeShown(s);
+          // GLib's list, as the page receives it at document start.
+          assert.deepEqual(await s.execute('return window.__MORROWFELL__.languages'), ['zh_CN', 'zh', 'de_DE', 'de', 'C']);
+          assert.equal(await s.execute('return document.documentElement.lang'), 'de');
+          assert.equal(await s.execute('return localStorage.getItem("morrowfell.lang")'), null, 'detecting stores nothing');
+          assert.match(await s.execute('return document.body.innerText'), /Shooting starten/);
+        },
+        { env: { LANGUAGE: 'zh_CN:de_DE' } },
+      );
+    },
+  },
+  {
     name: 'no text is cut or overflows its box, in the seven languages, at 1280 x 820 and 1000 x 680',
     async run(ctx) {
       await withApp(ctx, async (app) => {

@@ -6,8 +6,10 @@
 // request is answered exactly once, on the main thread.
 // Native -> page: window.__MORROWFELL__.dispatchEvent(<name>, <payload>) is
 // evaluated in the target windows. The page learns its window label from
-// window.__MORROWFELL__ = { label } set before its own scripts run.
+// window.__MORROWFELL__ = { label, languages } set before its own scripts
+// run, with the user's preferred languages as GLib lists them.
 
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <string>
@@ -128,7 +130,16 @@ std::string payload_of(const FrameworkCall& call) {
 
 void attach_bridge(GtkApp& app, GtkApp::Window& window, WebKitUserContentManager* ucm) {
     g_object_set_data(G_OBJECT(window.view), "mf-app", &app);
-    std::string script = "window.__MORROWFELL__ = { label: " + json_string(window.label) + " };";
+    // Besides its label the page gets the user's languages in order: WebKit
+    // tells it only the character-type locale ("C" in many sessions) and
+    // ignores LANGUAGE, and the page picks its language from this list first.
+    std::string script = "window.__MORROWFELL__ = { label: " + json_string(window.label) + ", languages: [";
+    const gchar* const* languages = g_get_language_names();
+    for (std::size_t i = 0; languages[i] != nullptr; ++i) {
+        if (i > 0) script += ",";
+        append_json_string(script, languages[i]);
+    }
+    script += "] };";
     WebKitUserScript* user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
