@@ -5,6 +5,7 @@ import { startPage } from './start';
 const root = document.documentElement;
 
 afterEach(() => {
+  window.location.hash = '';
   root.className = '';
   root.removeAttribute('style');
   setLanguage('fr');
@@ -38,5 +39,27 @@ describe('page start-up', () => {
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue(ua);
     startPage();
     expect(root.classList.contains('mac')).toBe(mac);
+  });
+
+  it('on the TV address, marks the root black before the stored theme is applied', () => {
+    localStorage.setItem('morrowfell.theme', 'rose');
+    window.location.hash = '#/tv';
+    const observer = new MutationObserver(() => {});
+    observer.observe(root, { attributes: true, attributeOldValue: true });
+    startPage();
+    const changes = observer.takeRecords().map((r) => [r.attributeName, root.getAttribute(r.attributeName!)]);
+    observer.disconnect();
+    const black = changes.findIndex(([name]) => name === 'class');
+    const themed = changes.findIndex(([name]) => name === 'style');
+    expect(black).toBeGreaterThanOrEqual(0);
+    expect(themed).toBeGreaterThan(black);
+    expect(root.classList.contains('tv-root')).toBe(true);
+    expect(root.dataset.theme).toBe('rose');
+  });
+
+  it('leaves the control window in its theme', () => {
+    window.location.hash = '';
+    startPage();
+    expect(root.classList.contains('tv-root')).toBe(false);
   });
 });

@@ -2,8 +2,7 @@ import { useEffect, useRef } from 'react';
 import { useLanguage } from '../i18n';
 import { TvView } from '../tv/TvView';
 import { MainShell } from './MainShell';
-
-const isTvAddress = () => window.location.hash.startsWith('#/tv');
+import { isTvAddress } from './route';
 
 /** The page's root: the TV view for "#/tv", the control window's shell otherwise. */
 export function AppRoot() {

@@ -40,8 +40,6 @@ describe('AppRoot', () => {
     expect(shown()).toBe('tv');
     expect(document.querySelectorAll('[data-screen]')).toHaveLength(1);
     expect(screen.getByText('En attente de la première photo')).toBeTruthy();
-    expect(document.documentElement.classList.contains('tv-root')).toBe(true);
-    document.documentElement.classList.remove('tv-root');
   });
 
   it('renders the shell on its home screen otherwise and marks itself ready', () => {
@@ -55,7 +53,6 @@ describe('AppRoot', () => {
     render(<AppRoot />);
     act(() => setLanguage('de'));
     expect(screen.getByText('Warten auf das erste Foto')).toBeTruthy();
-    document.documentElement.classList.remove('tv-root');
   });
 });
 

@@ -23,6 +23,8 @@ export const listen = vi.fn(async (event: string, handler: EventHandler) => {
 export const argsOf = (cmd: string) =>
   invoke.mock.calls.filter(([c]) => c === cmd).map(([, args]) => args as Record<string, unknown>);
 
+export const emit = vi.fn(async (_event: string, _payload?: unknown) => {});
+
 export function fire<T>(event: string, payload: T): void {
   const e: BridgeEvent<T> = { event, payload };
   for (const h of [...(handlers.get(event) ?? [])]) h(e as BridgeEvent);
@@ -36,19 +38,22 @@ export function resetFakeBridge(): void {
   handlers.clear();
   invoke.mockReset();
   listen.mockClear();
+  emit.mockClear();
 }
 
 export function fakeBridgeModule() {
   return {
     invoke,
     listen,
-    emit: vi.fn(async () => {}),
+    emit,
     emitTo: vi.fn(async () => {}),
     windowLabel: () => 'main',
     systemLanguages: () => [],
     // Window and dialog functions travel through `invoke`, under their native names.
     isMaximized: () => invoke('plugin:window|is_maximized', { label: 'main' }),
     toggleMaximize: () => invoke('plugin:window|toggle_maximize', { label: 'main' }),
+    isFullscreen: () => invoke('plugin:window|is_fullscreen', { label: 'main' }),
+    setFullscreen: (value: boolean) => invoke('plugin:window|set_fullscreen', { label: 'main', value }),
     onResized: (handler: () => void) => {
       window.addEventListener('resize', handler);
       return () => window.removeEventListener('resize', handler);
