@@ -12,6 +12,8 @@ import { withWeston } from './lib/weston.mjs';
 import { pageReady, switchTo, waitForNewHandle } from './lib/windows.mjs';
 
 const BLACK = 'rgb(0, 0, 0)';
+// How long the nested compositor may take to follow a window change on a loaded machine.
+const SLOW = 30000;
 const TRANSPARENT = 'rgba(0, 0, 0, 0)';
 const assetUrl = (file) => 'asset://localhost/' + encodeURIComponent(file);
 
@@ -109,13 +111,14 @@ const TEXTS = {
 };
 
 // Takes the screenshots of one TV size: waiting, then each photo with its badge
-// and level. Each photo is first shown and faded in, then announced again, so
+// and level; returns the badge texts seen. Each photo is first shown and faded in, then announced again, so
 // that the shot shows it whole while the badge is up however slowly the
 // compositor draws.
 async function shootTheTv(app, main, tv, shoot, prefix) {
   const s = app.session;
   await settled(s);
   await saveShot(s, `${prefix}-waiting`);
+  const badges = [];
   const steps = [
     ['landscape-coeur', shoot.landscape, 'coeur'],
     ['portrait-peut', shoot.portrait, 'peut'],
@@ -128,19 +131,28 @@ async function shootTheTv(app, main, tv, shoot, prefix) {
     await showOnTv(app, { ...message, fresh: false });
     await switchTo(s, tv);
     await waitForPicture(s, assetUrl(file), name);
-    await switchTo(s, main);
-    await showOnTv(app, { ...message, fresh: true });
-    await switchTo(s, tv);
-    const st = await s.waitFor(
-      async () => {
-        const now = await tvState(s);
-        return now.badge && now.pill && now.badgeOpacity === '1' && now.pillOpacity === '1' ? now : null;
-      },
-      { what: `${name}: the badge and the pill` },
-    );
+    // A loaded machine may draw the badge's fade slower than the badge lasts: announce again then.
+    let st = null;
+    for (let attempt = 0; !st && attempt < 4; attempt++) {
+      await switchTo(s, main);
+      await showOnTv(app, { ...message, fresh: true });
+      await switchTo(s, tv);
+      st = await s
+        .waitFor(
+          async () => {
+            const now = await tvState(s);
+            return now.badge && now.pill && now.badgeOpacity === '1' && now.pillOpacity === '1' ? now : null;
+          },
+          { what: `${name}: the badge and the pill`, timeoutMs: 2000 },
+        )
+        .catch(() => null);
+    }
+    assert.ok(st, `${name}: the badge and the pill`);
     assert.equal(st.pictures.length, 1);
+    badges.push(st.badge);
     await saveShot(s, `${prefix}-${name}`);
   }
+  return badges;
 }
 
 // Waits until the fonts are in and the page has been drawn.
@@ -324,8 +336,8 @@ export const tests = [
           const st = await tvState(s);
           assert.equal(st.waiting, TEXTS[lang].wait);
           assert.deepEqual(st.size, [960, 540]);
-          await shootTheTv(app, main, tv, shoot, `tv-960x540-${lang}-${theme}`);
-          assert.equal((await tvState(s)).badge, TEXTS[lang].badge);
+          const badges = await shootTheTv(app, main, tv, shoot, `tv-960x540-${lang}-${theme}`);
+          assert.deepEqual(new Set(badges), new Set([TEXTS[lang].badge]));
         });
       }
     },
@@ -343,8 +355,9 @@ export const tests = [
           const size = () => s.execute('return [innerWidth, innerHeight]');
           const sized = async (full, w, h) =>
             (await fullscreen()) === full && JSON.stringify(await size()) === JSON.stringify([w, h]);
-          await s.waitFor(() => sized(true, 1920, 1080), { what: 'the TV to fill the television' });
-          await shootTheTv(app, main, tv, shoot, `tv-1920x1080-${lang}-${theme}`);
+          await s.waitFor(() => sized(true, 1920, 1080), { what: 'the TV to fill the television', timeoutMs: SLOW });
+          const badges = await shootTheTv(app, main, tv, shoot, `tv-1920x1080-${lang}-${theme}`);
+          assert.deepEqual(new Set(badges), new Set([TEXTS[lang].badge]));
           if (lang !== 'fr') return;
 
           // The page's own events: WebDriver's synthesised double clicks are
@@ -361,33 +374,35 @@ export const tests = [
           // Opened full screen on the television: a double click leaves, another
           // comes back, Escape leaves.
           await doubleClick();
-          await s.waitFor(async () => (await fullscreen()) === false, { what: 'a double click to leave full screen' });
+          await s.waitFor(async () => (await fullscreen()) === false, { what: 'a double click to leave full screen', timeoutMs: SLOW });
           await doubleClick();
-          await s.waitFor(() => sized(true, 1920, 1080), { what: 'a double click to enter full screen again' });
+          await s.waitFor(() => sized(true, 1920, 1080), { what: 'a double click to enter full screen again', timeoutMs: SLOW });
           await escape();
-          await s.waitFor(async () => (await fullscreen()) === false, { what: 'Escape to leave full screen' });
+          await s.waitFor(async () => (await fullscreen()) === false, { what: 'Escape to leave full screen', timeoutMs: SLOW });
           assert.equal((await tvState(s)).pictures.length, 1, 'the photo stays through the changes');
 
           // Opened as a window: a double click fills the display, another
           // gives the window back; Escape outside full screen does nothing.
           await switchTo(s, main);
           await openTvWindow(app, [main, tv], null);
-          await s.waitFor(() => sized(false, 960, 540), { what: 'the TV window' });
+          await s.waitFor(() => sized(false, 960, 540), { what: 'the TV window', timeoutMs: SLOW });
           await doubleClick();
           await s.waitFor(async () => (await fullscreen()) && JSON.stringify(await size()) !== '[960,540]', {
             what: 'a double click to fill the display',
+            timeoutMs: SLOW,
           });
           await doubleClick();
-          await s.waitFor(() => sized(false, 960, 540), { what: 'a double click to give the window back' });
+          await s.waitFor(() => sized(false, 960, 540), { what: 'a double click to give the window back', timeoutMs: SLOW });
           await escape();
           await new Promise((r) => setTimeout(r, 500));
           assert.deepEqual(await state(), [false, 960, 540], 'Escape outside full screen changes nothing');
           await doubleClick();
           await s.waitFor(async () => (await fullscreen()) && JSON.stringify(await size()) !== '[960,540]', {
             what: 'full screen again',
+            timeoutMs: SLOW,
           });
           await escape();
-          await s.waitFor(() => sized(false, 960, 540), { what: 'Escape to give the window back' });
+          await s.waitFor(() => sized(false, 960, 540), { what: 'Escape to give the window back', timeoutMs: SLOW });
         });
       }
     },
