@@ -19,7 +19,7 @@ vi.mock('./decodePicture', () => ({
 
 import { setLanguage } from '../i18n';
 import { AppRoot } from '../shell/AppRoot';
-import { emit, fire, isFullscreen, listen, listenerCount, resetFakeBridge, setFullscreen } from '../test/fakeBridge';
+import { emit, fire, invoke, listen, listenerCount, resetFakeBridge } from '../test/fakeBridge';
 import { IDLE_MS, TvView } from './TvView';
 import { BADGE_MS } from './tvStage';
 import type { TvShow } from './tvShow';
@@ -363,35 +363,45 @@ describe('TvView pointer and full screen', () => {
     expect(stage.classList.contains('idle')).toBe(true);
   });
 
+  // The window answers is_fullscreen with `full`, or refuses it.
+  const windowIs = (full: boolean | 'refused') =>
+    invoke.mockImplementation(async (cmd) => {
+      if (cmd !== 'plugin:window|is_fullscreen') return null;
+      if (full === 'refused') throw 'plugin:window|is_fullscreen not allowed';
+      return full;
+    });
+  const fullscreenSets = () =>
+    invoke.mock.calls.filter(([cmd]) => cmd === 'plugin:window|set_fullscreen').map(([, args]) => args?.value);
+
   it.each([
     [false, true],
     [true, false],
   ])('a double click when full screen is %s sets it to %s', async (now, next) => {
-    isFullscreen.mockResolvedValue(now);
+    windowIs(now);
     const { container } = await mount();
     await act(async () => fireEvent.doubleClick(container.querySelector('.tv-stage')!));
-    expect(setFullscreen).toHaveBeenCalledExactlyOnceWith(next);
+    expect(fullscreenSets()).toEqual([next]);
   });
 
   it('Escape leaves full screen; it does nothing when not full screen, nor does another key', async () => {
     await mount();
-    isFullscreen.mockResolvedValue(true);
+    windowIs(true);
     await act(async () => fireEvent.keyDown(window, { key: 'Enter' }));
-    expect(setFullscreen).not.toHaveBeenCalled();
+    expect(fullscreenSets()).toEqual([]);
     await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
-    expect(setFullscreen).toHaveBeenCalledExactlyOnceWith(false);
-    setFullscreen.mockClear();
-    isFullscreen.mockResolvedValue(false);
+    expect(fullscreenSets()).toEqual([false]);
+    invoke.mockClear();
+    windowIs(false);
     await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
-    expect(setFullscreen).not.toHaveBeenCalled();
+    expect(fullscreenSets()).toEqual([]);
   });
 
   it('a refused window function is ignored', async () => {
-    isFullscreen.mockRejectedValue('plugin:window|is_fullscreen not allowed');
+    windowIs('refused');
     const { container } = await mount();
     await act(async () => fireEvent.doubleClick(container.querySelector('.tv-stage')!));
     await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
-    expect(setFullscreen).not.toHaveBeenCalled();
+    expect(fullscreenSets()).toEqual([]);
   });
 });
 
