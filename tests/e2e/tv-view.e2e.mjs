@@ -184,12 +184,16 @@ export const tests = [
         const sent = Date.now();
         assert.deepEqual(await showOnTv(app, { src: landscape, name: 'paysage.jpg', level: 'coeur', fresh: true }), { ok: null });
         await switchTo(s, tv);
-        st = await waitForPicture(s, landscape, 'the landscape photo');
+        st = await s.waitFor(async () => {
+          const now = await tvState(s);
+          return now.pictures.some((p) => p.src === landscape && p.loaded) && now.badge ? now : null;
+        }, { what: 'the landscape photo with the badge' });
         assert.equal(st.waiting, null);
         assert.equal(st.badge, TEXTS.fr.badge);
         assert.deepEqual(st.pill, { text: TEXTS.fr.coeur, bg: 'rgb(61, 214, 140)', color: 'rgb(7, 33, 15)' });
         assert.deepEqual(st.pictures[0].box, [960, 540]);
         assert.equal(st.pictures[0].fit, 'contain');
+        await waitForPicture(s, landscape, 'the landscape photo to fade in');
         await s.waitFor(async () => (await tvState(s)).badge === null, { what: 'the badge to go', timeoutMs: 8000 });
         assert.ok(Date.now() - sent >= 2500, `the badge went after ${Date.now() - sent} ms`);
 
@@ -236,7 +240,10 @@ export const tests = [
         await switchTo(s, main);
         await showOnTv(app, { src: copy, name: 'copie.jpg', level: 'peut', fresh: true });
         await switchTo(s, tv);
-        st = await waitForPicture(s, copy, 'the copy');
+        st = await s.waitFor(async () => {
+          const now = await tvState(s);
+          return now.pictures.some((p) => p.src === copy && p.loaded) ? now : null;
+        }, { what: 'the copy' });
         assert.equal(st.badge, TEXTS.fr.badge);
         await switchTo(s, main);
         await showOnTv(app, { src: null, name: null, level: null, fresh: true });
