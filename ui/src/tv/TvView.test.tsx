@@ -19,7 +19,7 @@ vi.mock('./decodePicture', () => ({
 
 import { setLanguage } from '../i18n';
 import { AppRoot } from '../shell/AppRoot';
-import { emit, fire, invoke, listen, listenerCount, resetFakeBridge } from '../test/fakeBridge';
+import { argsOf, emit, fire, invoke, listen, listenerCount, resetFakeBridge } from '../test/fakeBridge';
 import { IDLE_MS, TvView } from './TvView';
 import { BADGE_MS } from './tvStage';
 import type { TvShow } from './tvShow';
@@ -370,8 +370,7 @@ describe('TvView pointer and full screen', () => {
       if (full === 'refused') throw 'plugin:window|is_fullscreen not allowed';
       return full;
     });
-  const fullscreenSets = () =>
-    invoke.mock.calls.filter(([cmd]) => cmd === 'plugin:window|set_fullscreen').map(([, args]) => args?.value);
+  const fullscreenSets = () => argsOf('plugin:window|set_fullscreen').map((args) => args.value);
 
   it.each([
     [false, true],
