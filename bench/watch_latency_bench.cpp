@@ -1,6 +1,7 @@
 // Latency from a complete JPEG renamed into the watched folder to its
-// photo-added event, 200 photos arriving at 10 per second. The readiness
-// rules put the floor at one poll interval (150 ms).
+// photo-added event: single photos arriving at 1 and at 10 per second, and a
+// burst of 300 renamed in at once. The readiness rules put the floor at one
+// poll interval (150 ms): the first poll only notes size and time.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/photo_ready.hpp"
+#include "app/photo_watch.hpp"
+#include "app/ready_queue.hpp"
 #include "watch_support.hpp"
 
 namespace {
@@ -24,20 +26,29 @@ double percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
+// A camera-sized JPEG as the readiness check reads it: SOI, a scan header,
+// entropy-coded data without FF, EOI.
+std::string camera_jpeg() {
+    std::string jpeg("\xFF\xD8\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 12);
+    jpeg.append(2 * 1024 * 1024, 'j');
+    jpeg.append("\xFF\xD9", 2);
+    return jpeg;
+}
+
+// range(0): photos; range(1): milliseconds between two photos (0: all at once).
 void BM_RenameToPhotoAdded(benchmark::State& state) {
     const int photos = static_cast<int>(state.range(0));
-    const auto spacing = std::chrono::milliseconds(100);  // 10 per second
-    std::string jpeg("\xFF\xD8\xFF\xE0", 4);
-    jpeg.append(2 * 1024 * 1024, 'j');  // the size of a camera JPEG
-    jpeg.append("\xFF\xD9", 2);
+    const auto spacing = std::chrono::milliseconds(state.range(1));
+    const std::string jpeg = camera_jpeg();
 
     for (auto _ : state) {
         state.PauseTiming();
         mf::bench::ScratchDir watched, staging;
         for (int i = 0; i < photos; ++i) mf::bench::write_file(staging.file("IMG_" + std::to_string(i) + ".jpg"), jpeg);
         mf::bench::RecordingApp app;
-        auto seen = std::make_shared<mf::SeenPaths>();
-        auto watcher = mf::start_photo_watch(watched.path(), app, seen);
+        mf::ReadyQueue queue(app);
+        auto scope = std::make_shared<mf::WatchScope>(mf::FolderId{});
+        auto watcher = mf::start_photo_watch(watched.path(), queue, scope);
         if (!watcher) {
             state.SkipWithError(watcher.error().c_str());
             return;
@@ -47,12 +58,12 @@ void BM_RenameToPhotoAdded(benchmark::State& state) {
         std::vector<Clock::time_point> renamed(photos);
         const auto start = Clock::now();
         for (int i = 0; i < photos; ++i) {
-            std::this_thread::sleep_until(start + i * spacing);
+            if (spacing.count()) std::this_thread::sleep_until(start + i * spacing);
             const std::string name = "IMG_" + std::to_string(i) + ".jpg";
             renamed[i] = Clock::now();
             std::rename(staging.file(name).c_str(), watched.file(name).c_str());
         }
-        if (!app.wait_for(photos, std::chrono::seconds(30))) {
+        if (!app.wait_for(photos, std::chrono::seconds(60))) {
             state.SkipWithError("not every photo was announced");
             return;
         }
@@ -67,15 +78,19 @@ void BM_RenameToPhotoAdded(benchmark::State& state) {
         state.counters["p95_ms"] = percentile(ms, 0.95);
         state.counters["max_ms"] = percentile(ms, 1.0);
         state.counters["floor_ms"] = 150;
-        state.counters["median_over_floor_ms"] = percentile(ms, 0.5) - 150;
         state.counters["events"] = static_cast<double>(app.events());
         watcher->reset();
-        // Photo threads end right after their event; let them go before `app`.
-        while (seen.use_count() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RenameToPhotoAdded)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenameToPhotoAdded)
+    ->ArgNames({"photos", "spacing_ms"})
+    ->Args({20, 1000})
+    ->Args({100, 100})
+    ->Args({300, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

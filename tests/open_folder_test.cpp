@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -20,6 +22,7 @@
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "app/folder_watcher.hpp"
+#include "app/ready_queue.hpp"
 #include "framework/headless/headless_app.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/watch_fixtures.hpp"
@@ -130,10 +133,13 @@ private:
 };
 
 struct Fixture : ::testing::Test {
-    // Like the real one, the handle outlives every photo thread that may
-    // still refer to it.
-    mf::fw::headless::HeadlessApp& app = *new mf::fw::headless::HeadlessApp;
+    // Before `state`: the readiness workers it holds end first.
+    mf::fw::headless::HeadlessApp app;
     mf::AppState state;
+    // Plays the main thread, where announcements reach the page.
+    bool wait_for_events(std::size_t count, std::chrono::milliseconds timeout) {
+        return app.main_queue().run_until([&] { return app.events().size() >= count; }, timeout);
+    }
     mf::CommandResult open(const std::string& folder, bool watch) {
         return mf::open_folder(app, state, folder, watch);
     }
@@ -215,7 +221,7 @@ TEST_F(OpenFolder, EmptyFolderStillStartsAWatch) {
     EXPECT_NE(result->find("\"photos\":[]"), std::string::npos);
     EXPECT_NE(watcher(), nullptr);
     write_bytes(d.file("first.jpg"), jpeg_bytes());
-    ASSERT_TRUE(app.wait_for_events(1, 10s));
+    ASSERT_TRUE(wait_for_events(1, 10s));
     EXPECT_EQ(announced_names(app), std::vector<std::string>{"first.jpg"});
 }
 
@@ -261,7 +267,7 @@ TEST_F(OpenFolder, FailingStepsLeaveTheWatcherAndAllowListAsExpected) {
     }
     // The first watch still delivers.
     write_bytes(watched.file("still.jpg"), jpeg_bytes());
-    ASSERT_TRUE(app.wait_for_events(1, 10s));
+    ASSERT_TRUE(wait_for_events(1, 10s));
     EXPECT_EQ(announced_names(app), std::vector<std::string>{"still.jpg"});
 }
 
@@ -295,20 +301,20 @@ TEST_F(OpenFolder, WatchThatCannotStartLeavesNoWatcher) {
     // Neither folder is watched now.
     write_bytes(watched.file("late.jpg"), jpeg_bytes());
     write_bytes(other.file("late.jpg"), jpeg_bytes());
-    EXPECT_FALSE(app.wait_for_events(1, 600ms));
+    EXPECT_FALSE(wait_for_events(1, 600ms));
 }
 
 TEST_F(OpenFolder, EachOpenReplacesTheWatcher) {
     ScratchFolder a, b;
     ASSERT_TRUE(open(a.path(), true).has_value());
     write_bytes(a.file("p1.jpg"), jpeg_bytes());
-    ASSERT_TRUE(app.wait_for_events(1, 10s));
+    ASSERT_TRUE(wait_for_events(1, 10s));
 
     // Reopened: the new seen set holds exactly what the second listing found.
     ASSERT_TRUE(open(a.path(), true).has_value());
     append_bytes(a.file("p1.jpg"), "x");
     write_bytes(a.file("p2.jpg"), jpeg_bytes());
-    ASSERT_TRUE(app.wait_for_events(2, 10s));
+    ASSERT_TRUE(wait_for_events(2, 10s));
 
     // Another folder opened for review: the watch of `a` ends.
     ASSERT_TRUE(open(b.path(), false).has_value());
@@ -316,8 +322,8 @@ TEST_F(OpenFolder, EachOpenReplacesTheWatcher) {
     ASSERT_TRUE(open(b.path(), true).has_value());
     write_bytes(a.file("p3.jpg"), jpeg_bytes());
     write_bytes(b.file("q1.jpg"), jpeg_bytes());
-    ASSERT_TRUE(app.wait_for_events(3, 10s));
-    EXPECT_FALSE(app.wait_for_events(4, 600ms));
+    ASSERT_TRUE(wait_for_events(3, 10s));
+    EXPECT_FALSE(wait_for_events(4, 600ms));
     EXPECT_EQ(announced_names(app), (std::vector<std::string>{"p1.jpg", "p2.jpg", "q1.jpg"}));
 }
 
@@ -330,5 +336,112 @@ TEST_F(StopWatching, DropsTheWatcherAndAnswersNull) {
     EXPECT_EQ(watcher(), nullptr);
     EXPECT_EQ(mf::stop_watching(state), mf::CommandResult("null"));
     write_bytes(d.file("after.jpg"), jpeg_bytes());
-    EXPECT_FALSE(app.wait_for_events(1, 600ms));
+    EXPECT_FALSE(wait_for_events(1, 600ms));
+}
+
+// Only opening another folder cuts the earlier watch off: a photo of the old
+// folder still being written is then never announced into the new session.
+// Stopping the watch, or opening the same folder again, lets it through once.
+TEST_F(OpenFolder, PendingPhotosFollowTheFolderOpened) {
+    ScratchFolder a, b;
+    struct Case {
+        const char* name;
+        std::function<void()> between;  // what happens while the photo is pending
+        bool announced;
+    };
+    const Case cases[] = {
+        {"another folder opened", [&] { ASSERT_TRUE(open(b.path(), true).has_value()); }, false},
+        {"another folder opened for review", [&] { ASSERT_TRUE(open(b.path(), false).has_value()); }, false},
+        {"the watch stopped", [&] { EXPECT_EQ(mf::stop_watching(state), mf::CommandResult("null")); }, true},
+        {"the same folder reopened", [&] { ASSERT_TRUE(open(a.path() + "/", true).has_value()); }, true},
+        {"stopped, then the same folder opened for review",
+         [&] {
+             mf::stop_watching(state);
+             ASSERT_TRUE(open(a.path(), false).has_value());
+         },
+         true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.main_queue().run_until_idle(100ms, 2s);
+        const std::size_t before = app.events().size();
+        ASSERT_TRUE(open(a.path(), true).has_value());
+        const std::string path = a.file("pending" + std::to_string(n++) + ".jpg");
+        write_bytes(path, jpeg_bytes(5000, false));
+        ASSERT_TRUE(wait_until([&] { return state.readiness && state.readiness->pending() == 1; }));
+        c.between();
+        append_bytes(path, std::string("\xFF\xD9", 2));
+        ASSERT_TRUE(wait_until([&] { return state.readiness->pending() == 0; }));
+        app.main_queue().run_until_idle(300ms, 2s);
+        const auto names = announced_names(app);
+        EXPECT_EQ(names.size() - before, c.announced ? 1u : 0u);
+        if (c.announced) {
+            EXPECT_EQ(names.back(), path.substr(path.rfind('/') + 1));
+        }
+    }
+}
+
+// A photo that the listing finds half-written is not listed: readiness takes
+// it and announces it once it is whole. Without a watch, or when it was last
+// written long ago, it is listed as it is.
+TEST_F(OpenFolder, HalfWrittenPhotoGoesToReadinessInsteadOfTheList) {
+    ScratchFolder d;
+    write_bytes(d.file("whole.jpg"), jpeg_bytes());
+    write_bytes(d.file("half.jpg"), jpeg_bytes(4000, false));
+    write_bytes(d.file("old-half.jpg"), jpeg_bytes(4000, false));
+    set_mtime(d.file("old-half.jpg"), 1'700'000'000, 0);
+    auto listed = [](const mf::CommandResult& r) {
+        std::vector<std::string> names;
+        const auto answer = nlohmann::json::parse(*r);
+        for (const auto& p : answer["photos"]) names.push_back(p["name"]);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    const auto review = open(d.path(), false);
+    ASSERT_TRUE(review.has_value());
+    EXPECT_EQ(listed(review), (std::vector<std::string>{"half.jpg", "old-half.jpg", "whole.jpg"}));
+
+    const auto live = open(d.path(), true);
+    ASSERT_TRUE(live.has_value());
+    EXPECT_EQ(listed(live), (std::vector<std::string>{"old-half.jpg", "whole.jpg"}));
+    EXPECT_FALSE(wait_for_events(1, 500ms)) << "announced before it was whole";
+    append_bytes(d.file("half.jpg"), std::string("\xFF\xD9", 2));
+    ASSERT_TRUE(wait_for_events(1, 5s));
+    app.main_queue().run_until_idle(300ms, 2s);
+    EXPECT_EQ(announced_names(app), std::vector<std::string>{"half.jpg"});
+}
+
+// Photos arriving while the folder is listed are each either listed or
+// announced, exactly once. Before, the watch started after the listing, and
+// a photo completed in between was neither.
+TEST_F(OpenFolder, PhotosRacingTheListingAreListedOrAnnouncedOnce) {
+    ScratchFolder d, staging;
+    for (int i = 0; i < 3000; ++i) write_bytes(d.file("old" + std::to_string(i) + ".jpg"), jpeg_bytes(10));
+    constexpr int kRacing = 300;
+    for (int i = 0; i < kRacing; ++i) write_bytes(staging.file("new" + std::to_string(i) + ".jpg"), jpeg_bytes());
+    std::atomic<bool> go{false};
+    std::thread writer([&] {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < kRacing; ++i) {
+            const std::string name = "new" + std::to_string(i) + ".jpg";
+            ::rename(staging.file(name).c_str(), d.file(name).c_str());
+            std::this_thread::sleep_for(50us);
+        }
+    });
+    go = true;
+    const auto r = open(d.path(), true);
+    writer.join();
+    ASSERT_TRUE(r.has_value()) << r.error();
+    std::vector<std::string> names;
+    const auto answer = nlohmann::json::parse(*r);
+    for (const auto& p : answer["photos"]) names.push_back(p["name"]);
+    const std::size_t listed = names.size();
+    wait_until([&] { return state.readiness->pending() == 0; });
+    app.main_queue().run_until_idle(400ms, 10s);
+    for (const auto& name : announced_names(app)) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a photo came twice";
+    EXPECT_EQ(names.size(), 3000u + kRacing) << listed << " listed";
 }

@@ -1,24 +1,28 @@
-// Photo readiness on real files with a virtual clock: which poll announces a
-// photo, when the stability rule applies, and when a path is given up.
+// The readiness rules on real files with a virtual clock: which poll finds
+// a photo whole, when the steadiness periods apply, and when a path is given
+// up. The workers that run these polls are tested in ready_queue_test.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
-#include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/photo_ready.hpp"
-#include "framework/headless/headless_app.hpp"
+#include "support/photo_fixtures.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/watch_fixtures.hpp"
 
+// Fixture specs name only the fields a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace std::chrono_literals;
+using mf::PollResult;
 using mf::test::append_bytes;
 using mf::test::jpeg_bytes;
 using mf::test::png_bytes;
@@ -27,55 +31,34 @@ using mf::test::write_bytes;
 
 namespace {
 
-// A clock that only moves when the code under test sleeps. `step` replaces
-// the requested sleep length when set; `on_sleep(i)` runs during sleep i.
-struct VirtualTime {
-    std::mutex mutex;
-    std::chrono::steady_clock::time_point now{};
-    std::chrono::nanoseconds step{0};
-    std::vector<std::chrono::nanoseconds> sleeps;
-    std::function<void(std::size_t)> on_sleep;
+struct PollRun {
+    std::size_t sleeps;  // polls before the last one
+    PollResult result;
 };
 
-mf::Pacing virtual_pacing(const std::shared_ptr<VirtualTime>& vt) {
-    return mf::Pacing{[vt] {
-                          std::lock_guard lock(vt->mutex);
-                          return vt->now;
-                      },
-                      [vt](std::chrono::nanoseconds d) {
-                          std::size_t index;
-                          {
-                              std::lock_guard lock(vt->mutex);
-                              index = vt->sleeps.size();
-                              vt->sleeps.push_back(d);
-                          }
-                          if (vt->on_sleep) vt->on_sleep(index);
-                          std::lock_guard lock(vt->mutex);
-                          vt->now += vt->step.count() ? vt->step : d;
-                      }};
+// Polls `path` `step` apart in virtual time until it is ready or given up;
+// `between(i)` runs during sleep i, as a writer would.
+PollRun run_polls(const std::string& path, std::chrono::milliseconds step = 150ms,
+              const std::function<void(std::size_t)>& between = {}) {
+    std::chrono::steady_clock::time_point now{};
+    mf::ReadinessPoll poll(path, now);
+    for (std::size_t sleeps = 0;; ++sleeps) {
+        const PollResult r = poll.poll(now);
+        if (r != PollResult::wait) return {sleeps, r};
+        if (between) between(sleeps);
+        now += step;
+    }
 }
 
-std::uint64_t mtime_ms(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+// Sets the modification time to `seconds` after the epoch.
+void set_mtime(const std::string& path, long seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
+
+std::string text(const mf::test::Bytes& b) { return std::string(b.begin(), b.end()); }
 
 constexpr int kGaveUp = -1;
-
-struct Outcome {
-    std::size_t sleeps;
-    std::vector<mf::fw::headless::Event> events;
-    bool still_seen;
-};
-
-Outcome run_wait(const std::string& path, const std::shared_ptr<VirtualTime>& vt) {
-    mf::fw::headless::HeadlessApp app;
-    auto seen = std::make_shared<mf::SeenPaths>();
-    seen->insert(path);
-    mf::wait_for_complete_photo(path, app, seen, virtual_pacing(vt));
-    return Outcome{vt->sleeps.size(), app.events(), seen->contains(path)};
-}
 
 }  // namespace
 
@@ -115,31 +98,42 @@ TEST(SeenPaths, ComparesPathsComponentByComponent) {
     EXPECT_TRUE(seen.insert("/s/a.jpg"));
 }
 
-// Polls happen every 150 ms of virtual time. The first poll only notes the
-// size, so an end marker is found at the second poll (1 sleep); the stability
-// rule first holds at t = 2250 ms (15 sleeps); the time limit ends the wait
-// at the poll of t = 60 s (400 sleeps).
-TEST(WaitForCompletePhoto, PollOfAnnouncementByContent) {
+// Polls are 150 ms apart. The first poll only notes size and time, so a
+// whole photo is found at the second poll (1 sleep); the steadiness periods
+// first hold at t = 2250 ms (15 sleeps: bytes of neither format) and at
+// t = 10,200 ms (68 sleeps: a header that reads but never ends); the time
+// limit ends the wait at the poll of t = 60 s (400 sleeps).
+TEST(ReadinessPoll, PollThatFindsThePhotoReady) {
     struct Case {
         const char* name;
         std::string bytes;
-        int sleeps;  // before the announcement, or kGaveUp
+        int sleeps;  // before it is ready, or kGaveUp
     };
     const std::string jpeg = jpeg_bytes();
+    const std::string preview = text(mf::test::jpeg_bytes(mf::test::JpegSpec{.width = 16, .height = 12}));
+    const std::string real = text(mf::test::jpeg_bytes(mf::test::JpegSpec{}));
     const Case cases[] = {
         {"complete.jpg", jpeg, 1},
         {"upper.JPEG", jpeg, 1},
-        {"tail62.jpg", jpeg + std::string(62, 'x'), 1},
-        {"tail63.jpg", jpeg + std::string(63, 'x'), 15},
-        {"truncated.jpg", jpeg_bytes(1000, false), 15},
-        {"two.jpg", std::string("\xFF\xD9", 2), 1},
-        {"small.jpg", std::string("\xFF\xD9", 2) + std::string(61, 'x'), 1},
-        {"one.jpg", "x", 15},
+        {"real.jpg", real, 1},
+        {"trailing-bytes.jpg", jpeg + std::string(63, 'x'), 1},
+        {"multi-picture.jpg", text(mf::test::mpf_jpeg_bytes(mf::test::jpeg_bytes(mf::test::JpegSpec{}), {mf::test::jpeg_bytes(mf::test::JpegSpec{})})), 1},
         {"image.png", png_bytes(), 1},
-        {"after.png", png_bytes() + "x", 15},
-        {"short.png", std::string("\0\0\0\0IEND\0\0\0", 11), 15},
-        {"jpeg-end.png", jpeg, 15},
-        {"png-end.jpg", png_bytes(), 15},
+        {"after-iend.png", png_bytes() + "x", 1},
+        // The type comes from the bytes, whatever the name says.
+        {"jpeg-bytes.png", jpeg, 1},
+        {"png-bytes.jpg", png_bytes(), 1},
+        // Bytes of neither format: the short period.
+        {"one.jpg", "x", 15},
+        {"text.jpg", "not a photo at all", 15},
+        // A header that reads, and no end: the long period.
+        {"truncated.jpg", jpeg_bytes(1000, false), 68},
+        {"preview-only.jpg", real.substr(0, 2) + "\xFF\xE1\x40\x00" + preview, 68},
+        {"cut-trailer.jpg",
+         text(mf::test::mpf_jpeg_bytes(mf::test::jpeg_bytes(mf::test::JpegSpec{}), {mf::test::jpeg_bytes(mf::test::JpegSpec{})})).substr(0, real.size() + 200),
+         68},
+        {"no-iend.png", png_bytes().substr(0, png_bytes().size() - 12), 68},
+        {"zeros.jpg", std::string(4000, '\0'), 68},
         {"empty.jpg", "", kGaveUp},
     };
     ScratchFolder dir;
@@ -147,163 +141,114 @@ TEST(WaitForCompletePhoto, PollOfAnnouncementByContent) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         write_bytes(path, c.bytes);
-        auto vt = std::make_shared<VirtualTime>();
-        const Outcome out = run_wait(path, vt);
+        const PollRun run = run_polls(path);
         if (c.sleeps == kGaveUp) {
-            EXPECT_EQ(out.sleeps, 400u);
-            EXPECT_TRUE(out.events.empty());
-            EXPECT_FALSE(out.still_seen);
+            EXPECT_EQ(run.result, PollResult::give_up);
+            EXPECT_EQ(run.sleeps, 400u);
         } else {
-            EXPECT_EQ(out.sleeps, static_cast<std::size_t>(c.sleeps));
-            ASSERT_EQ(out.events.size(), 1u);
-            EXPECT_EQ(out.events[0].name, "photo-added");
-            const auto payload = nlohmann::json::parse(out.events[0].payload_json);
-            EXPECT_EQ(out.events[0].payload_json.find(' '), std::string::npos);
-            EXPECT_EQ(payload["name"], c.name);
-            EXPECT_EQ(payload["path"], path);
-            EXPECT_EQ(payload["mtime"], mtime_ms(path));
-            EXPECT_TRUE(out.still_seen);
+            EXPECT_EQ(run.result, PollResult::ready);
+            EXPECT_EQ(run.sleeps, static_cast<std::size_t>(c.sleeps));
         }
-        for (auto d : vt->sleeps) EXPECT_EQ(d, 150ms);
     }
 }
 
-TEST(WaitForCompletePhoto, StabilityNeedsMoreThanTwoSeconds) {
-    // Polls every 500 ms: stable since t = 500; t = 2500 is exactly 2 s
-    // later and not enough; t = 3000 is.
+TEST(ReadinessPoll, SteadinessNeedsMoreThanItsPeriod) {
+    // Polls every 500 ms, steady from t = 500. Bytes of neither format:
+    // t = 2500 is exactly 2 s later and not enough, t = 3000 is. A header
+    // without its end: t = 10,500 is not enough, t = 11,000 is.
     ScratchFolder dir;
-    const std::string path = dir.file("raw-end.jpg");
-    write_bytes(path, jpeg_bytes(100, false));
-    auto vt = std::make_shared<VirtualTime>();
-    vt->step = 500ms;
-    const Outcome out = run_wait(path, vt);
-    EXPECT_EQ(out.sleeps, 6u);
-    EXPECT_EQ(out.events.size(), 1u);
+    write_bytes(dir.file("neither.jpg"), "neither format");
+    write_bytes(dir.file("truncated.jpg"), jpeg_bytes(100, false));
+    EXPECT_EQ(run_polls(dir.file("neither.jpg"), 500ms).sleeps, 6u);
+    EXPECT_EQ(run_polls(dir.file("truncated.jpg"), 500ms).sleeps, 22u);
 }
 
-TEST(WaitForCompletePhoto, GrowingFileWaitsForUnchangedSize) {
-    // Every chunk ends in FF D9, as a JPEG with an embedded thumbnail can
-    // while it is written: only an unchanged size lets the marker count.
+TEST(ReadinessPoll, ChangingSizeOrTimeKeepsItWaiting) {
     ScratchFolder dir;
-    const std::string path = dir.file("growing.jpg");
-    write_bytes(path, jpeg_bytes(10));
-    auto vt = std::make_shared<VirtualTime>();
-    vt->on_sleep = [&](std::size_t i) {
-        if (i < 5) append_bytes(path, jpeg_bytes(10));
-    };
-    const Outcome out = run_wait(path, vt);
-    EXPECT_EQ(out.sleeps, 6u);
-    EXPECT_EQ(out.events.size(), 1u);
+    {
+        SCOPED_TRACE("growing, every chunk ending in FF D9 as an embedded preview can");
+        const std::string path = dir.file("growing.jpg");
+        write_bytes(path, jpeg_bytes(10, false) + "\xFF\xD9");
+        const PollRun run = run_polls(path, 150ms, [&](std::size_t i) {
+            if (i < 5) append_bytes(path, std::string("\xFF\xD9", 2));
+        });
+        EXPECT_EQ(run.result, PollResult::ready);
+        EXPECT_EQ(run.sleeps, 6u);
+    }
+    {
+        SCOPED_TRACE("same size, new modification time at every poll: never steady");
+        const std::string path = dir.file("rewritten.jpg");
+        write_bytes(path, "neither format");
+        const PollRun run = run_polls(path, 150ms, [&](std::size_t i) { set_mtime(path, 1'000'000 + static_cast<long>(i)); });
+        EXPECT_EQ(run.result, PollResult::give_up);
+        EXPECT_EQ(run.sleeps, 400u);
+    }
+    {
+        SCOPED_TRACE("same size, its bytes filled in while the time moves");
+        const std::string path = dir.file("filled.jpg");
+        const std::string whole = jpeg_bytes(3000);
+        write_bytes(path, std::string(whole.size(), '\0'));
+        const PollRun run = run_polls(path, 150ms, [&](std::size_t i) {
+            if (i >= 30) return;  // 30 polls of filling, 4.5 s
+            const std::size_t upto = whole.size() * (i + 1) / 30;
+            std::string now = whole.substr(0, upto) + std::string(whole.size() - upto, '\0');
+            write_bytes(path, now);
+            set_mtime(path, 2'000'000 + static_cast<long>(i));
+        });
+        EXPECT_EQ(run.result, PollResult::ready);
+        EXPECT_EQ(run.sleeps, 31u) << "ready at the first steady poll after the last byte";
+    }
+    {
+        SCOPED_TRACE("empty at first, written later");
+        const std::string path = dir.file("late.jpg");
+        write_bytes(path, "");
+        const PollRun run = run_polls(path, 150ms, [&](std::size_t i) {
+            if (i == 5) write_bytes(path, jpeg_bytes());
+        });
+        EXPECT_EQ(run.result, PollResult::ready);
+        EXPECT_EQ(run.sleeps, 7u);  // poll 6 sees the new size, poll 7 the same
+    }
 }
 
-TEST(WaitForCompletePhoto, EmptyFileThatGetsWrittenLaterIsAnnounced) {
-    ScratchFolder dir;
-    const std::string path = dir.file("late.jpg");
-    write_bytes(path, "");
-    auto vt = std::make_shared<VirtualTime>();
-    vt->on_sleep = [&](std::size_t i) {
-        if (i == 5) write_bytes(path, jpeg_bytes());
-    };
-    const Outcome out = run_wait(path, vt);
-    // Poll 6 sees the new size, poll 7 the same size and the marker.
-    EXPECT_EQ(out.sleeps, 7u);
-    EXPECT_EQ(out.events.size(), 1u);
-}
-
-TEST(WaitForCompletePhoto, GivesUpWhenTheFileKeepsChangingOrVanishes) {
+TEST(ReadinessPoll, GivesUpWhenTheFileGoesOrNeverSettles) {
     ScratchFolder dir;
     {
         SCOPED_TRACE("keeps growing");
         const std::string path = dir.file("endless.jpg");
         write_bytes(path, jpeg_bytes());
-        auto vt = std::make_shared<VirtualTime>();
-        vt->on_sleep = [&](std::size_t) { append_bytes(path, "x"); };
-        const Outcome out = run_wait(path, vt);
-        EXPECT_EQ(out.sleeps, 400u);
-        EXPECT_TRUE(out.events.empty());
-        EXPECT_FALSE(out.still_seen);
+        const PollRun run = run_polls(path, 150ms, [&](std::size_t) { append_bytes(path, "x"); });
+        EXPECT_EQ(run.result, PollResult::give_up);
+        EXPECT_EQ(run.sleeps, 400u);
     }
     {
         SCOPED_TRACE("deleted while waited for");
         const std::string path = dir.file("gone.jpg");
         write_bytes(path, jpeg_bytes(100, false));
-        auto vt = std::make_shared<VirtualTime>();
-        vt->on_sleep = [&](std::size_t i) {
+        const PollRun run = run_polls(path, 150ms, [&](std::size_t i) {
             if (i == 3) std::remove(path.c_str());
-        };
-        const Outcome out = run_wait(path, vt);
-        EXPECT_EQ(out.sleeps, 4u);
-        EXPECT_TRUE(out.events.empty());
-        EXPECT_FALSE(out.still_seen);
+        });
+        EXPECT_EQ(run.result, PollResult::give_up);
+        EXPECT_EQ(run.sleeps, 4u);
     }
     {
         SCOPED_TRACE("never there");
-        auto vt = std::make_shared<VirtualTime>();
-        const Outcome out = run_wait(dir.file("missing.jpg"), vt);
-        EXPECT_EQ(out.sleeps, 0u);
-        EXPECT_FALSE(out.still_seen);
+        const PollRun run = run_polls(dir.file("missing.jpg"));
+        EXPECT_EQ(run.result, PollResult::give_up);
+        EXPECT_EQ(run.sleeps, 0u);
     }
 }
 
-TEST(WaitForCompletePhoto, ReadyPathThatIsNoRegularFileStaysSeenWithoutEvent) {
+TEST(ReadinessPoll, WhatIsNoRegularFileIsNeverOpened) {
+    // A folder is passed on after the short period (the announcement then
+    // finds no regular file and sends nothing); a FIFO, which would block a
+    // reader, has size 0 and is given up like an empty file.
     ScratchFolder dir;
-    const std::string path = dir.file("folder.jpg");
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    auto vt = std::make_shared<VirtualTime>();
-    const Outcome out = run_wait(path, vt);
-    EXPECT_TRUE(out.events.empty());
-    EXPECT_TRUE(out.still_seen);
-    EXPECT_LT(out.sleeps, 400u);
-}
-
-TEST(WaitForCompletePhoto, LinkIsAnnouncedUnderItsOwnPathWithTheTargetTime) {
-    ScratchFolder dir;
-    const std::string target = dir.file("target.bin");
-    write_bytes(target, jpeg_bytes());
-    const std::string link = dir.file("link.jpg");
-    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    auto vt = std::make_shared<VirtualTime>();
-    const Outcome out = run_wait(link, vt);
-    ASSERT_EQ(out.events.size(), 1u);
-    const auto payload = nlohmann::json::parse(out.events[0].payload_json);
-    EXPECT_EQ(payload["name"], "link.jpg");
-    EXPECT_EQ(payload["path"], link);
-    EXPECT_EQ(payload["mtime"], mtime_ms(target));
-}
-
-TEST(OnWatchEvent, StartsOneWaitPerNewPhotoPath) {
-    ScratchFolder dir;
-    for (const char* name : {"a.jpg", "b.png", "listed.jpg", ".hidden.jpg", "notes.txt"})
-        write_bytes(dir.file(name), std::string(name).ends_with(".png") ? png_bytes() : jpeg_bytes());
-    mf::fw::headless::HeadlessApp app;
-    auto seen = std::make_shared<mf::SeenPaths>(std::vector<std::string>{dir.file("listed.jpg")});
-    const mf::Pacing pacing = virtual_pacing(std::make_shared<VirtualTime>());
-
-    using mf::WatchEvent;
-    using mf::WatchKind;
-    const std::vector<mf::WatchNotification> notifications = {
-        std::unexpected(std::string("read: boom")),
-        WatchEvent{WatchKind::remove, {dir.file("a.jpg")}},
-        WatchEvent{WatchKind::other, {dir.file("a.jpg")}},
-        WatchEvent{WatchKind::create, {dir.file(".hidden.jpg"), dir.file("notes.txt")}},
-        // Listed photo reported with a doubled separator: the same path.
-        WatchEvent{WatchKind::modify, {dir.path() + "//listed.jpg"}},
-    };
-    for (const auto& n : notifications) mf::on_watch_event(n, app, seen, pacing);
-    EXPECT_EQ(seen->size(), 1u) << "ignored notifications must not start a wait";
-
-    // One event may list a path twice and one change may come as several events.
-    mf::on_watch_event(WatchEvent{WatchKind::create, {dir.file("a.jpg"), dir.file("a.jpg")}}, app, seen, pacing);
-    mf::on_watch_event(WatchEvent{WatchKind::modify, {dir.file("a.jpg"), dir.path() + "/./b.png"}}, app, seen,
-                       pacing);
-    EXPECT_EQ(seen->size(), 3u);
-
-    ASSERT_TRUE(mf::test::wait_until([&] { return seen.use_count() == 1; })) << "waiting threads did not end";
-    const auto events = app.events();
-    ASSERT_EQ(events.size(), 2u);
-    std::vector<std::string> paths;
-    for (const auto& e : events) paths.push_back(nlohmann::json::parse(e.payload_json)["path"]);
-    std::sort(paths.begin(), paths.end());
-    // The path is announced as the notifier reported it.
-    EXPECT_EQ(paths, (std::vector<std::string>{dir.path() + "/./b.png", dir.file("a.jpg")}));
+    ASSERT_EQ(::mkdir(dir.file("folder.jpg").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.jpg").c_str(), 0644), 0);
+    const PollRun folder = run_polls(dir.file("folder.jpg"));
+    EXPECT_EQ(folder.result, PollResult::ready);
+    EXPECT_EQ(folder.sleeps, 15u);
+    const PollRun fifo = run_polls(dir.file("fifo.jpg"));
+    EXPECT_EQ(fifo.result, PollResult::give_up);
+    EXPECT_EQ(fifo.sleeps, 400u);
 }

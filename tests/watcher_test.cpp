@@ -24,10 +24,14 @@
 #include <vector>
 
 #include "app/folder_watcher.hpp"
-#include "app/photo_ready.hpp"
+#include "app/photo_watch.hpp"
+#include "app/ready_queue.hpp"
 #include "framework/headless/headless_app.hpp"
+#include "support/photo_fixtures.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/watch_fixtures.hpp"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 using namespace std::chrono_literals;
 using mf::WatchKind;
@@ -86,29 +90,74 @@ std::vector<std::string> event_paths(const mf::fw::headless::HeadlessApp& app) {
     return out;
 }
 
-// A photo watch on `dir` whose seen set the test can look into.
+// A photo watch on `dir`, with its own readiness workers, whose seen set the
+// test can look into. Announcements reach the page on the main thread, which
+// the test plays by driving the main queue.
 struct PhotoWatch {
     mf::fw::headless::HeadlessApp app;
-    std::shared_ptr<mf::SeenPaths> seen;
+    mf::ReadyQueue queue{app};
+    std::shared_ptr<mf::WatchScope> scope;
     std::unique_ptr<mf::FolderWatcher> watcher;
 
-    explicit PhotoWatch(const std::string& dir, std::vector<std::string> listed = {})
-        : seen(std::make_shared<mf::SeenPaths>(listed)) {
-        auto w = mf::start_photo_watch(dir, app, seen);
+    explicit PhotoWatch(const std::string& dir, const std::vector<std::string>& listed = {})
+        : scope(std::make_shared<mf::WatchScope>(mf::FolderId{}, listed)) {
+        auto w = mf::start_photo_watch(dir, queue, scope);
         EXPECT_TRUE(w.has_value()) << (w ? "" : w.error());
         if (w) watcher = std::move(*w);
     }
-    // Drops the watcher, then waits until every photo thread has ended.
+    mf::SeenPaths& seen() { return scope->seen; }
+    bool wait_for_events(std::size_t count, std::chrono::milliseconds timeout) {
+        return app.main_queue().run_until([&] { return app.events().size() >= count; }, timeout);
+    }
+    // Drops the watcher, then waits until nothing is pending and delivers
+    // what was announced.
     void finish() {
         watcher.reset();
-        ASSERT_TRUE(wait_until([&] { return seen.use_count() == 1; }, 90s)) << "photo threads still running";
-    }
-    ~PhotoWatch() {
-        watcher.reset();
-        // The threads refer to `app`: let them end before it goes.
-        wait_until([&] { return seen.use_count() == 1; }, 90s);
+        ASSERT_TRUE(wait_until([&] { return queue.pending() == 0; }, 90s)) << "photos still pending";
+        app.main_queue().run_until_idle(200ms, 5s);
     }
 };
+
+// A camera-like JPEG: an EXIF block holding a preview JPEG (whose own FF D9
+// stands early in the file), then the main image.
+mf::test::Bytes camera_jpeg(std::uint32_t width = 640, std::uint32_t height = 480) {
+    const auto preview = mf::test::jpeg_bytes(mf::test::JpegSpec{.width = 160, .height = 120});
+    return mf::test::jpeg_bytes(mf::test::JpegSpec{
+        .width = width, .height = height, .segments = {{0xE1, mf::test::exif_payload({.preview = preview})}}});
+}
+
+// Writes `bytes` into `path` in `parts` pieces `pause` apart, checking before
+// the last one that nothing was announced yet. With `preset`, the file's
+// size is set first and the bytes written over it, as network copies do.
+void write_slowly(PhotoWatch& watch, const std::string& path, const mf::test::Bytes& bytes,
+                  const std::vector<std::size_t>& cuts, std::chrono::milliseconds pause, bool preset = false) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    if (preset) ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        const std::size_t to = i < cuts.size() ? cuts[i] : bytes.size();
+        if (i == cuts.size()) {
+            watch.app.main_queue().run_until_idle(50ms, 1s);
+            EXPECT_TRUE(watch.app.events().empty()) << "announced before the last byte";
+        }
+        ASSERT_EQ(::pwrite(fd, bytes.data() + from, to - from, static_cast<off_t>(from)),
+                  static_cast<ssize_t>(to - from));
+        from = to;
+        if (i < cuts.size()) {
+            // Keep delivering while the writer pauses, as the app would.
+            watch.app.main_queue().run_until([] { return false; }, pause);
+        }
+    }
+    ::close(fd);
+}
+
+// Evenly spaced cut points.
+std::vector<std::size_t> even_cuts(std::size_t size, std::size_t parts, std::size_t from = 0) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 1; i < parts; ++i) out.push_back(from + (size - from) * i / parts);
+    return out;
+}
 
 }  // namespace
 
@@ -248,8 +297,8 @@ TEST(PhotoWatch, CompleteJpegCopiedInIsAnnouncedOnce) {
     PhotoWatch watch(dir.path());
     const auto copied = std::chrono::steady_clock::now();
     std::filesystem::copy_file(outside.file("src.jpg"), dir.file("IMG_1.jpg"));
-    ASSERT_TRUE(watch.app.wait_for_events(1, 10s));
-    // The first poll only notes the size.
+    ASSERT_TRUE(watch.wait_for_events(1, 10s));
+    // The first poll only notes size and time.
     EXPECT_GE(std::chrono::steady_clock::now() - copied, 150ms);
 
     // Touched again after the announcement: not announced twice.
@@ -263,27 +312,41 @@ TEST(PhotoWatch, CompleteJpegCopiedInIsAnnouncedOnce) {
     EXPECT_EQ(payload["path"], dir.file("IMG_1.jpg"));
 }
 
-TEST(PhotoWatch, JpegWrittenInChunksIsAnnouncedAfterItsLastByte) {
-    ScratchFolder dir;
-    PhotoWatch watch(dir.path());
-    const std::string path = dir.file("slow.jpg");
-    const std::string bytes = jpeg_bytes(20 * 4096);  // FF D9 only at the very end
-    const std::size_t chunk = bytes.size() / 20 + 1;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    for (std::size_t off = 0; off < bytes.size(); off += chunk) {
-        const std::size_t n = std::min(chunk, bytes.size() - off);
-        if (off + n == bytes.size()) {
-            EXPECT_TRUE(watch.app.events().empty()) << "announced before the last byte";
-        }
-        ASSERT_EQ(::write(fd, bytes.data() + off, n), static_cast<ssize_t>(n));
-        std::this_thread::sleep_for(150ms);  // the camera's pace: 3 s in all
+// Writers that pause where the old end check was fooled, each announced once
+// and only after its last byte.
+TEST(PhotoWatch, PhotosWrittenWithPausesAreAnnouncedAfterTheirLastByte) {
+    const auto camera = camera_jpeg();
+    const auto preview = mf::test::jpeg_bytes(mf::test::JpegSpec{.width = 160, .height = 120});
+    const auto with_trailer = mf::test::mpf_jpeg_bytes(camera, {preview});
+    const std::size_t main_end = with_trailer.size() - preview.size();
+    // Where the embedded preview ends, its FF D9 the last bytes written.
+    const auto at = std::search(camera.begin(), camera.end(), preview.begin(), preview.end());
+    ASSERT_NE(at, camera.end());
+    const std::size_t preview_end = static_cast<std::size_t>(at - camera.begin()) + preview.size();
+    struct Case {
+        const char* name;
+        mf::test::Bytes bytes;
+        std::vector<std::size_t> cuts;
+        std::chrono::milliseconds pause;
+        bool preset;
+    };
+    const Case cases[] = {
+        {"paused-after-preview.jpg", camera, {preview_end}, 1200ms, false},
+        {"preset-filled-over-4s.jpg", camera, even_cuts(camera.size(), 20), 200ms, true},
+        {"trailer-written-slowly.jpg", with_trailer, even_cuts(with_trailer.size(), 5, main_end), 500ms, false},
+        {"slow-writer.jpg", camera, even_cuts(camera.size(), 12), 250ms, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        PhotoWatch watch(dir.path());
+        const std::string path = dir.file(c.name);
+        write_slowly(watch, path, c.bytes, c.cuts, c.pause, c.preset);
+        ASSERT_TRUE(watch.wait_for_events(1, 10s));
+        watch.finish();
+        EXPECT_EQ(event_paths(watch.app), std::vector<std::string>{path});
+        EXPECT_EQ(std::filesystem::file_size(path), c.bytes.size());
     }
-    ::close(fd);
-    ASSERT_TRUE(watch.app.wait_for_events(1, 10s));
-    watch.finish();
-    EXPECT_EQ(event_paths(watch.app), std::vector<std::string>{path});
-    EXPECT_EQ(std::filesystem::file_size(path), bytes.size());
 }
 
 TEST(PhotoWatch, RenamedInPngAndJpegAreAnnounced) {
@@ -295,7 +358,7 @@ TEST(PhotoWatch, RenamedInPngAndJpegAreAnnounced) {
     // Moved in from another folder.
     write_bytes(outside.file("moved.png"), png_bytes());
     ASSERT_EQ(::rename(outside.file("moved.png").c_str(), dir.file("moved.png").c_str()), 0);
-    ASSERT_TRUE(watch.app.wait_for_events(2, 10s));
+    ASSERT_TRUE(watch.wait_for_events(2, 10s));
     watch.finish();
     auto paths = event_paths(watch.app);
     std::sort(paths.begin(), paths.end());
@@ -314,11 +377,11 @@ TEST(PhotoWatch, IgnoresHiddenOtherSubfolderAndFolderEntries) {
     ASSERT_EQ(::mkdir(dir.file("folder.jpg").c_str(), 0755), 0);
     append_bytes(dir.file("listed.jpg"), "x");  // listed: never examined
     write_bytes(dir.file("sentinel.jpg"), jpeg_bytes());
-    ASSERT_TRUE(watch.app.wait_for_events(1, 10s));
-    watch.finish();  // the folder's own wait ends after the stability period
+    ASSERT_TRUE(watch.wait_for_events(1, 10s));
+    watch.finish();  // the folder's own wait ends after the short period
     EXPECT_EQ(event_paths(watch.app), std::vector<std::string>{dir.file("sentinel.jpg")});
-    EXPECT_TRUE(watch.seen->contains(dir.file("folder.jpg")));
-    EXPECT_FALSE(watch.seen->contains(dir.file("sub/inner.jpg")));
+    EXPECT_TRUE(watch.seen().contains(dir.file("folder.jpg")));
+    EXPECT_FALSE(watch.seen().contains(dir.file("sub/inner.jpg")));
 }
 
 TEST(PhotoWatch, FiveHundredPhotosDroppedAtOnceAreEachAnnouncedOnce) {
@@ -331,7 +394,7 @@ TEST(PhotoWatch, FiveHundredPhotosDroppedAtOnceAreEachAnnouncedOnce) {
         const std::string name = "p" + std::to_string(i) + ".jpg";
         ASSERT_EQ(::rename(staging.file(name).c_str(), dir.file(name).c_str()), 0);
     }
-    ASSERT_TRUE(watch.app.wait_for_events(kCount, 60s)) << watch.app.events().size();
+    ASSERT_TRUE(watch.wait_for_events(kCount, 60s)) << watch.app.events().size();
     watch.finish();
     auto paths = event_paths(watch.app);
     EXPECT_EQ(paths.size(), static_cast<std::size_t>(kCount));
@@ -346,14 +409,14 @@ TEST(PhotoWatch, PhotosArrivingDuringAQueueOverflowAreNotLost) {
     constexpr int kPhotos = 40;
 
     mf::fw::headless::HeadlessApp app;
-    auto seen = std::make_shared<mf::SeenPaths>();
-    const mf::Pacing pacing = mf::real_pacing();
+    mf::ReadyQueue queue(app);
+    auto scope = std::make_shared<mf::WatchScope>(mf::FolderId{});
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     // The photo watch's handler, held back until the queue has overflowed.
-    auto w = start(dir.path(), [&, seen](const mf::WatchNotification& n) {
+    auto w = start(dir.path(), [&](const mf::WatchNotification& n) {
         released.wait();
-        mf::on_watch_event(n, app, seen, pacing);
+        mf::on_watch_event(n, queue, scope);
     });
     ASSERT_TRUE(w);
     for (int i = 0; i < noise; ++i) {
@@ -362,9 +425,11 @@ TEST(PhotoWatch, PhotosArrivingDuringAQueueOverflowAreNotLost) {
             write_bytes(dir.file("p" + std::to_string(i) + ".jpg"), jpeg_bytes());
     }
     release.set_value();
-    ASSERT_TRUE(app.wait_for_events(kPhotos, 30s)) << app.events().size();
+    ASSERT_TRUE(app.main_queue().run_until([&] { return app.events().size() >= kPhotos; }, 30s))
+        << app.events().size();
     w.reset();
-    ASSERT_TRUE(wait_until([&] { return seen.use_count() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return queue.pending() == 0; }));
+    app.main_queue().run_until_idle(200ms, 5s);
     auto paths = event_paths(app);
     EXPECT_EQ(paths.size(), static_cast<std::size_t>(kPhotos));
     EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), static_cast<std::size_t>(kPhotos));
@@ -375,10 +440,10 @@ TEST(PhotoWatch, PhotoPendingWhenTheWatchStopsIsStillAnnounced) {
     PhotoWatch watch(dir.path());
     const std::string path = dir.file("pending.jpg");
     write_bytes(path, jpeg_bytes(5000, false));
-    ASSERT_TRUE(wait_until([&] { return watch.seen->contains(path); }));
+    ASSERT_TRUE(wait_until([&] { return watch.seen().contains(path); }));
     watch.watcher.reset();
     append_bytes(path, std::string("\xFF\xD9", 2));
-    ASSERT_TRUE(watch.app.wait_for_events(1, 10s));
+    ASSERT_TRUE(watch.wait_for_events(1, 10s));
     watch.finish();
     EXPECT_EQ(event_paths(watch.app), std::vector<std::string>{path});
 }

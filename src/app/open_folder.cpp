@@ -1,10 +1,13 @@
-// The session folder commands: open_folder lists the photos, swaps the
-// watcher and reads the session file; stop_watching drops the watcher.
+// The session folder commands: open_folder starts the watch, lists the
+// photos, swaps the watcher and reads the session file; stop_watching drops
+// the watcher.
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -17,19 +20,39 @@
 #include "app/commands.hpp"
 #include "app/folder_watcher.hpp"
 #include "app/photo_ready.hpp"
+#include "app/photo_watch.hpp"
+#include "app/ready_queue.hpp"
 #include "app/records_json.hpp"
 #include "app/session_file.hpp"
 #include "base/json_write.hpp"
 #include "base/os_error.hpp"
+#include "photos/photo_complete.hpp"
 #include "photos/photo_file.hpp"
 
 namespace mf {
 
 namespace {
 
+// Where the listing sends a photo that is not whole yet, when the folder is
+// watched: it is announced once whole instead of being listed now.
+struct Handoff {
+    ReadyQueue& queue;
+    const std::shared_ptr<WatchScope>& scope;
+};
+
+// Only a photo written in the last minute can still be in the works; older
+// ones are listed without reading them.
+bool recently_written(const Photo& photo) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const auto limit = std::chrono::milliseconds(kReadyTimeLimit);
+    return photo.mtime + static_cast<std::uint64_t>(limit.count()) >= static_cast<std::uint64_t>(now.count());
+}
+
 // The folder's photos in directory order. Only a folder that cannot be opened
 // is an error; a failure while reading keeps what was found so far.
-std::expected<std::vector<Photo>, std::string> scan_photo_entries(const std::string& folder) {
+std::expected<std::vector<Photo>, std::string> scan_photo_entries(const std::string& folder,
+                                                                  const std::optional<Handoff>& handoff) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir) return std::unexpected(os_error_text(errno));
     std::vector<Photo> photos;
@@ -40,7 +63,21 @@ std::expected<std::vector<Photo>, std::string> scan_photo_entries(const std::str
         std::string path = join_path(folder, ent->d_name);
         // The name test first: other entries cost no metadata query.
         if (!is_photo_path(path)) continue;
-        if (auto photo = photo_from_path(path)) photos.push_back(std::move(*photo));
+        auto photo = photo_from_path(path);
+        if (!photo) continue;
+        if (handoff) {
+            const bool fresh = handoff->scope->seen.insert(path);
+            const bool whole = !recently_written(*photo) || photo_completeness(path) == Completeness::complete;
+            if (!fresh) {
+                // Reported by the watch meanwhile: listed only when whole and
+                // still pending, else readiness has it or announced it.
+                if (!whole || !handoff->queue.cancel(path)) continue;
+            } else if (!whole) {
+                handoff->queue.add(std::move(path), handoff->scope);
+                continue;
+            }
+        }
+        photos.push_back(std::move(*photo));
     }
     return photos;
 }
@@ -52,9 +89,20 @@ bool photo_order(const Photo& a, const Photo& b) {
     return a.name < b.name;
 }
 
-void drop_watcher(AppState& state) {
+// Drops the watcher and, when `folder` is another folder than the one opened
+// before, cuts the earlier watches off: none of their photos is announced
+// from now on. Watches of the same folder carry on, and `scope` joins them.
+void swap_watch(AppState& state, const FolderId& folder, std::unique_ptr<FolderWatcher> watcher,
+                std::shared_ptr<WatchScope> scope) {
     std::lock_guard lock(state.mutex);
     state.watcher.reset();
+    std::erase_if(state.scopes, [&](const std::shared_ptr<WatchScope>& old) {
+        if (old->folder == folder) return old.use_count() == 1;  // nothing of it pending any more
+        old->cut_off = true;
+        return true;
+    });
+    if (scope) state.scopes.push_back(std::move(scope));
+    state.watcher = std::move(watcher);
 }
 
 }  // namespace
@@ -64,25 +112,37 @@ CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string
     struct stat st;
     if (folder.find('\0') != std::string::npos || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::unexpected("folder_missing");
+    const FolderId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 
     if (auto allowed = app.allow_directory(folder); !allowed) return std::unexpected(allowed.error());
 
-    auto listed = scan_photo_entries(folder);
-    if (!listed) return std::unexpected("folder_unreadable::" + listed.error());
+    // The watch starts before the listing, so that a photo completed while the
+    // folder is listed is either listed or reported, never neither.
+    std::shared_ptr<WatchScope> scope;
+    std::expected<std::unique_ptr<FolderWatcher>, std::string> watcher;
+    std::optional<Handoff> handoff;
+    if (watch) {
+        ReadyQueue& queue = readiness(state, app);
+        scope = std::make_shared<WatchScope>(id);
+        watcher = start_photo_watch(folder, queue, scope);
+        if (watcher) handoff.emplace(Handoff{queue, scope});
+    }
+
+    auto listed = scan_photo_entries(folder, handoff);
+    if (!listed) {
+        // The previous watch keeps running; nothing of this one is announced.
+        if (scope) scope->cut_off = true;
+        return std::unexpected("folder_unreadable::" + listed.error());
+    }
     std::vector<Photo> photos = std::move(*listed);
     std::stable_sort(photos.begin(), photos.end(), photo_order);
 
-    drop_watcher(state);
-
-    if (watch) {
-        std::vector<std::string> paths;
-        paths.reserve(photos.size());
-        for (const Photo& p : photos) paths.push_back(p.path);
-        auto watcher = start_photo_watch(folder, app, std::make_shared<SeenPaths>(paths));
-        if (!watcher) return std::unexpected(watcher.error());
-        std::lock_guard lock(state.mutex);
-        state.watcher = std::move(*watcher);
+    if (watch && !watcher) {
+        scope->cut_off = true;
+        swap_watch(state, id, nullptr, nullptr);
+        return std::unexpected(watcher.error());
     }
+    swap_watch(state, id, watch ? std::move(*watcher) : nullptr, std::move(scope));
 
     const Session session = read_session_file(folder);
 
@@ -100,7 +160,9 @@ CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string
 }
 
 CommandResult stop_watching(AppState& state) {
-    drop_watcher(state);
+    // Photos still pending are announced all the same.
+    std::lock_guard lock(state.mutex);
+    state.watcher.reset();
     return std::string("null");
 }
 

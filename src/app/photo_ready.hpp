@@ -1,12 +1,12 @@
 #pragma once
-// New photos in a watched folder: the photo-name test, the set of paths
-// already handled, the watcher callback and the wait until a file is
-// completely written, after which `photo-added` announces it once.
+// The rules of a watched folder's new photos: the photo-name test, the set of
+// paths a watch has handled, and when a file counts as completely written.
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
-#include <expected>
-#include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -14,14 +14,16 @@
 #include <string_view>
 #include <vector>
 
-#include "app/folder_watcher.hpp"
-#include "framework/app_handle.hpp"
+#include "photos/photo_complete.hpp"
 
 namespace mf {
 
 // True when the path's last component is a visible, valid UTF-8 name whose
 // extension is jpg, jpeg or png in any ASCII case.
 bool is_photo_path(std::string_view path);
+
+// The component-wise form of a path that SeenPaths compares.
+std::string path_key(std::string_view path);
 
 // The paths of one watch that are listed, waited for or announced. Paths
 // compare component by component: repeated "/" and "." components do not
@@ -42,35 +44,61 @@ private:
     std::set<std::string> keys_;
 };
 
-// The clock and the sleep of the readiness polls (replaced in tests).
-struct Pacing {
-    std::function<std::chrono::steady_clock::time_point()> now;
-    std::function<void(std::chrono::nanoseconds)> sleep;
+// Where a watched folder is, told apart by device and inode so that another
+// spelling of the same folder (a trailing "/", a link) is the same folder.
+struct FolderId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FolderId&) const = default;
 };
-Pacing real_pacing();
+
+// What one watch shares with the photos it hands to readiness: the paths it
+// has seen, and whether it was cut off (another folder was opened since), in
+// which case none of its photos is announced any more.
+struct WatchScope {
+    explicit WatchScope(FolderId id, const std::vector<std::string>& listed = {}) : folder(id), seen(listed) {}
+
+    const FolderId folder;
+    SeenPaths seen;
+    std::atomic<bool> cut_off{false};
+};
 
 inline constexpr std::chrono::milliseconds kPollInterval{150};
 inline constexpr std::chrono::seconds kReadyTimeLimit{60};
+// Steady size and modification time needed before a file is taken as it is:
+// one whose bytes are no JPEG or PNG at all, and one whose header reads but
+// whose end never came (a truncated photo).
 inline constexpr std::chrono::seconds kStablePeriod{2};
+inline constexpr std::chrono::seconds kIncompleteStablePeriod{10};
 
-// Polls the file until it is completely written, then emits `photo-added`
-// with its Photo record to every window. Gives up (forgetting the path in
-// `seen`) when the file vanishes or after the time limit.
-void wait_for_complete_photo(const std::string& path, fw::AppHandle& app, const std::shared_ptr<SeenPaths>& seen,
-                             const Pacing& pacing);
+enum class PollResult { wait, ready, give_up };
 
-// The watcher's handler: starts one detached waiting thread per photo path
-// not seen before. Errors and events other than create and modify are ignored.
-void on_watch_event(const WatchNotification& notification, fw::AppHandle& app,
-                    const std::shared_ptr<SeenPaths>& seen, const Pacing& pacing);
+// The readiness rules for one path, one poll at a time (the caller paces the
+// polls kPollInterval apart). A poll looks at the size and modification time;
+// only when both are unchanged since the previous poll and the size is not
+// zero does it judge the content, and only once per (size, time).
+class ReadinessPoll {
+public:
+    using Clock = std::chrono::steady_clock;
 
-// "watch::" followed by the notifier's text.
-std::string watch_error(std::string_view text);
+    ReadinessPoll(std::string path, Clock::time_point start) : path_(std::move(path)), start_(start) {}
 
-// Starts watching `folder` for new photos, announcing them through `app`.
-std::expected<std::unique_ptr<FolderWatcher>, std::string> start_photo_watch(const std::string& folder,
-                                                                             fw::AppHandle& app,
-                                                                             std::shared_ptr<SeenPaths> seen,
-                                                                             Pacing pacing = real_pacing());
+    PollResult poll(Clock::time_point now);
+    const std::string& path() const { return path_; }
+
+private:
+    struct Stamp {
+        std::uint64_t size = 0;
+        std::int64_t mtime_ns = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    std::string path_;
+    Clock::time_point start_;
+    std::optional<Stamp> previous_;
+    std::optional<Clock::time_point> stable_since_;
+    std::optional<Stamp> judged_;  // the stamp the verdict below belongs to
+    Completeness verdict_ = Completeness::unknown;
+};
 
 }  // namespace mf

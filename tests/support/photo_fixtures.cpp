@@ -149,7 +149,46 @@ Bytes exif_payload(const ExifSpec& spec) {
     }
     put32(b, 0, big);  // no next IFD
     b.insert(b.end(), spec.padding_after, 0x5A);
+    b.insert(b.end(), spec.preview.begin(), spec.preview.end());
     return b;
+}
+
+Bytes mpf_jpeg_bytes(const Bytes& main, const std::vector<Bytes>& others, std::int64_t sizes_adjust) {
+    const std::uint32_t images = static_cast<std::uint32_t>(1 + others.size());
+    // APP2: "MPF\0", TIFF header (8), IFD count (2), two entries (24),
+    // next IFD (4), then the MP entries (16 each).
+    const std::uint32_t tiff_len = 8 + 2 + 24 + 4 + 16 * images;
+    const std::uint32_t segment_len = 2 + 4 + tiff_len;
+    const std::uint32_t main_len = static_cast<std::uint32_t>(main.size()) + 2 + segment_len;
+    const std::uint32_t header_at = 2 + 4 + 4;  // SOI, marker and length, "MPF\0"
+    Bytes seg = {0xFF, 0xE2};
+    put16(seg, static_cast<std::uint16_t>(segment_len), true);
+    seg.insert(seg.end(), {'M', 'P', 'F', 0, 'M', 'M', 0, 42});
+    put32(seg, 8, true);
+    put16(seg, 2, true);
+    put16(seg, 0xB001, true);  // NumberOfImages, LONG
+    put16(seg, 4, true);
+    put32(seg, 1, true);
+    put32(seg, images, true);
+    put16(seg, 0xB002, true);  // MPEntry, UNDEFINED, 16 bytes per image
+    put16(seg, 7, true);
+    put32(seg, 16 * images, true);
+    put32(seg, 8 + 2 + 24 + 4, true);
+    put32(seg, 0, true);  // no next IFD
+    std::uint32_t next = main_len;
+    for (std::uint32_t i = 0; i < images; ++i) {
+        const std::uint32_t size = i == 0 ? main_len : static_cast<std::uint32_t>(others[i - 1].size());
+        put32(seg, i == 0 ? 0x20030000u : 0x00010001u, true);  // attributes: primary, then a preview
+        put32(seg, static_cast<std::uint32_t>(size + sizes_adjust), true);
+        put32(seg, i == 0 ? 0 : next - header_at, true);
+        put32(seg, 0, true);
+        if (i) next += size;
+    }
+    Bytes out = seg;
+    out.insert(out.begin(), main.begin(), main.begin() + 2);
+    out.insert(out.end(), main.begin() + 2, main.end());
+    for (const Bytes& o : others) out.insert(out.end(), o.begin(), o.end());
+    return out;
 }
 
 Bytes xmp_payload() {

@@ -48,10 +48,17 @@ struct ExifSpec {
     int entries_before = 0;
     std::uint16_t magic = 42;
     std::size_t padding_after = 0;  // extra bytes after IFD0 (a large preview)
+    Bytes preview;                  // then these (an embedded JPEG preview)
 };
 Bytes exif_payload(const ExifSpec& spec);
 // An XMP APP1 payload.
 Bytes xmp_payload();
+
+// A multi-picture file as cameras write one: the main JPEG with an "MPF" APP2
+// index right after its SOI, then each further JPEG appended after it. The
+// index lists every image (the first at offset 0) by size and by offset from
+// the index's TIFF header. `sizes_adjust` is added to the listed sizes.
+Bytes mpf_jpeg_bytes(const Bytes& main, const std::vector<Bytes>& others, std::int64_t sizes_adjust = 0);
 
 // PNG of the given libpng colour type and bit depth, quadrant pattern.
 struct PngSpec {
