@@ -95,6 +95,9 @@ TEST(SaveCsv, FailedWritesAreReportedAndCreateNothing) {
     EXPECT_EQ(save_csv(folder.file("missing/list.csv"), {}, kFrench).error(),
               "csv_write::No such file or directory (os error 2)");
     EXPECT_EQ(save_csv(folder.file("a folder.csv"), {}, kFrench).error(), "csv_write::Is a directory (os error 21)");
+    // Before: cut at the NUL, the text named "list.csv" and that file was written.
+    EXPECT_EQ(save_csv(folder.file("list.csv") + std::string("\0.bak", 5), {}, kFrench).error(),
+              "csv_write::Invalid argument (os error 22)");
     EXPECT_EQ(folder.listing(), std::vector<std::string>{"a folder.csv"});
 
     folder.make_folder("locked");

@@ -121,6 +121,9 @@ TEST(IndexRawFolder, UnlistableFolderIsRawUnreadable) {
     root.write("file.CR3", "x");
     EXPECT_EQ(index_raw_folder(root.file("absent")).error(), "raw_unreadable::No such file or directory (os error 2)");
     EXPECT_EQ(index_raw_folder(root.file("file.CR3")).error(), "raw_unreadable::Not a directory (os error 20)");
+    // Before: cut at the NUL, the text named the folder itself and was listed.
+    EXPECT_EQ(index_raw_folder(root.path() + std::string("\0/elsewhere", 11)).error(),
+              "raw_unreadable::Invalid argument (os error 22)");
 
     root.make_folder("locked");
     root.write("locked/IMG.CR3", "x");

@@ -1,9 +1,11 @@
 #include "app/csv_list.hpp"
 
+#include <cerrno>
 #include <string_view>
 
 #include "app/commands.hpp"
 #include "base/atomic_write.hpp"
+#include "base/os_error.hpp"
 #include "base/unicode_text.hpp"
 
 namespace mf {
@@ -61,6 +63,8 @@ std::string csv_text(const std::vector<Item>& items, const CsvText& text) {
 }
 
 CommandResult save_csv(const std::string& dest, const std::vector<Item>& items, const CsvText& text) {
+    // The system stops a path at its first NUL byte: that would be another file.
+    if (dest.find('\0') != std::string::npos) return std::unexpected("csv_write::" + os_error_text(EINVAL));
     const std::string content = csv_text(items, text);
     WriteOptions options;
     options.durable = true;  // the list is what leaves the set: make it survive a power cut

@@ -45,6 +45,8 @@ std::string stem_key(std::string_view name) {
 }
 
 std::expected<RawIndex, std::string> index_raw_folder(const std::string& folder) {
+    // The system stops a path at its first NUL byte: that would be another folder.
+    if (folder.find('\0') != std::string::npos) return std::unexpected("raw_unreadable::" + os_error_text(EINVAL));
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return std::unexpected("raw_unreadable::" + os_error_text(errno));
     DirCloser closer{dir};
