@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "app/commands.hpp"
 #include "app/csv_list.hpp"
@@ -94,15 +95,18 @@ TEST(SaveCsv, FailedWritesAreReportedAndCreateNothing) {
     folder.make_folder("a folder.csv");
     EXPECT_EQ(save_csv(folder.file("missing/list.csv"), {}, kFrench).error(),
               "csv_write::No such file or directory (os error 2)");
-    EXPECT_EQ(save_csv(folder.file("a folder.csv"), {}, kFrench).error(), "csv_write::Is a directory (os error 21)");
     // Before: cut at the NUL, the text named "list.csv" and that file was written.
     EXPECT_EQ(save_csv(folder.file("list.csv") + std::string("\0.bak", 5), {}, kFrench).error(),
               "csv_write::Invalid argument (os error 22)");
     EXPECT_EQ(folder.listing(), std::vector<std::string>{"a folder.csv"});
 
+    // A read-only list fails as writing it in place would; before, it was
+    // replaced by renaming over it.
+    folder.write("read-only.csv", "kept");
     folder.make_folder("locked");
     folder.write("locked/list.csv", "earlier list");
     folder.open_to_everyone();
+    ::chmod(folder.file("read-only.csv").c_str(), 0444);
     ::chmod((folder.file("locked")).c_str(), 0555);
     const std::string error = test::run_unprivileged([&] {
         const auto answer = save_csv(folder.file("locked/list.csv"), {row("a.jpg", "coeur")}, kFrench);
@@ -110,6 +114,53 @@ TEST(SaveCsv, FailedWritesAreReportedAndCreateNothing) {
     });
     EXPECT_EQ(error, "csv_write::Permission denied (os error 13)");
     EXPECT_EQ(folder.read("locked/list.csv"), "earlier list");
+    EXPECT_EQ(test::run_unprivileged([&] { return save_csv(folder.file("read-only.csv"), {}, kFrench).error(); }),
+              "csv_write::Permission denied (os error 13)");
+    EXPECT_EQ(folder.read("read-only.csv"), "kept");
+}
+
+TEST(SaveCsv, FollowsALinkToARegularFileOnly) {
+    ScratchFolder folder;
+    ScratchFolder elsewhere;
+    // The user chose a link to a list: the list is written, the link stays.
+    elsewhere.write("list.csv", "old");
+    folder.symlink(elsewhere.file("list.csv"), "link.csv");
+    ASSERT_EQ(save_csv(folder.file("link.csv"), {}, kFrench).value(), "null");
+    EXPECT_EQ(elsewhere.read("list.csv"), kBom + kFrenchHeading);
+    struct stat st;
+    ASSERT_EQ(::lstat(folder.file("link.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // Anything else fails naming the path and writes nothing. Before, a device
+    // was replaced by a regular file, a FIFO likewise, and a dangling link
+    // created the file it named.
+    ASSERT_EQ(::mkfifo(folder.file("fifo.csv").c_str(), 0644), 0);
+    folder.symlink(folder.file("fifo.csv"), "to-fifo.csv");
+    folder.symlink(elsewhere.file("planted.csv"), "dangling.csv");
+    folder.make_folder("folder.csv");
+    const bool devices = ::mknod(folder.file("null.csv").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    const struct {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"fifo.csv", "a FIFO, not a regular file"},
+        {"to-fifo.csv", "a FIFO, not a regular file"},
+        {"dangling.csv", "a symbolic link to a missing file"},
+        {"folder.csv", "a folder, not a regular file"},
+        {"null.csv", "a device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.name) == "null.csv" && !devices) continue;  // only root makes device nodes
+        EXPECT_EQ(save_csv(folder.file(c.name), {}, kFrench).error(),
+                  "csv_write::" + folder.file(c.name) + ": " + c.error);
+    }
+    ASSERT_EQ(::lstat(folder.file("fifo.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (devices) {
+        ASSERT_EQ(::lstat(folder.file("null.csv").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_EQ(elsewhere.listing(), std::vector<std::string>{"list.csv"});
 }
 
 TEST(SaveCsvInterop, PythonCsvReaderGetsTheSameCells) {

@@ -168,19 +168,85 @@ TEST(ExportLightroom, PatchesForeignSidecarsKeepingTheirContent) {
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "a rewritten sidecar keeps its permissions";
 }
 
-TEST(ExportLightroom, WritesThroughASymlinkedSidecar) {
-    ScratchFolder raw;
-    ScratchFolder elsewhere;
-    raw.write("IMG_1.CR3", "raw");
-    elsewhere.write("IMG_1.xmp", xmp::new_sidecar(1, "Red", ""));
-    raw.symlink(elsewhere.file("IMG_1.xmp"), "IMG_1.xmp");
+TEST(ExportLightroom, WritesOnlyRegularFilesAndNeverThroughALink) {
+    // Before: a linked sidecar had its target replaced, a dangling link named
+    // like the backup made the export create that file outside the RAW
+    // folder, a FIFO hung the export and a link to an endless device aborted
+    // the process. Now each stops the export with an error naming the file,
+    // before anything is written for that item.
+    const std::string old = xmp::new_sidecar(1, "Red", "Ancien");
+    const struct {
+        const char* what;
+        std::function<void(const ScratchFolder& raw, const ScratchFolder& outside)> arrange;
+        const char* named;  // the file the error names
+        const char* kind;
+    } cases[] = {
+        {"sidecar linked to a file elsewhere",
+         [&](const ScratchFolder& raw, const ScratchFolder& outside) {
+             outside.write("target.xmp", old);
+             raw.symlink(outside.file("target.xmp"), "B.xmp");
+         },
+         "B.xmp", "a symbolic link"},
+        {"dangling link named like the backup",
+         [&](const ScratchFolder& raw, const ScratchFolder& outside) {
+             raw.write("B.xmp", old);
+             raw.symlink(outside.file("planted"), "B.xmp.bak");
+         },
+         "B.xmp.bak", "a symbolic link"},
+        {"sidecar is a FIFO",
+         [](const ScratchFolder& raw, const ScratchFolder&) { ASSERT_EQ(::mkfifo(raw.file("B.xmp").c_str(), 0644), 0); },
+         "B.xmp", "a FIFO"},
+        {"sidecar is a link to an endless device",
+         [](const ScratchFolder& raw, const ScratchFolder&) { raw.symlink("/dev/zero", "B.xmp"); }, "B.xmp",
+         "a symbolic link"},
+        {"sidecar is a folder", [](const ScratchFolder& raw, const ScratchFolder&) { raw.make_folder("B.xmp"); },
+         "B.xmp", "a folder"},
+        {"backup is a FIFO",
+         [&](const ScratchFolder& raw, const ScratchFolder&) {
+             raw.write("B.xmp", old);
+             ASSERT_EQ(::mkfifo(raw.file("B.xmp.bak").c_str(), 0644), 0);
+         },
+         "B.xmp.bak", "a FIFO"},
+        {"backup is a folder",
+         [&](const ScratchFolder& raw, const ScratchFolder&) {
+             raw.write("B.xmp", old);
+             raw.make_folder("B.xmp.bak");
+         },
+         "B.xmp.bak", "a folder"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder raw;
+        ScratchFolder outside;
+        for (const char* name : {"A.CR3", "B.CR3", "C.CR3"}) raw.write(name, "raw");
+        c.arrange(raw, outside);
+        const auto outside_before = outside.listing();
+        const auto answer = export_lightroom(
+            raw.path(), {item("A.jpg", "coeur"), item("B.jpg", "peut", "x"), item("C.jpg", "coeur")}, false, kLabels);
+        ASSERT_FALSE(answer.has_value()) << c.what;
+        EXPECT_EQ(answer.error(), raw.file(c.named) + ": " + c.kind + ", not a regular file") << c.what;
+        EXPECT_EQ(raw.read("A.xmp"), xmp::new_sidecar(5, "Green", "")) << c.what << ": earlier sidecars stay";
+        EXPECT_FALSE(raw.exists("C.xmp")) << c.what;
+        EXPECT_EQ(outside.listing(), outside_before) << c.what << ": nothing outside is touched";
+        if (outside.exists("target.xmp")) EXPECT_EQ(outside.read("target.xmp"), old) << c.what;
+        if (std::string(c.named) == "B.xmp.bak") EXPECT_EQ(raw.read("B.xmp"), old) << c.what << ": sidecar untouched";
+        EXPECT_FALSE(has_temporaries(raw)) << c.what;
+    }
+}
 
-    ASSERT_TRUE(export_lightroom(raw.path(), {item("IMG_1.JPG", "coeur")}, false, kLabels).has_value());
-    struct stat st;
-    ASSERT_EQ(::lstat((raw.file("IMG_1.xmp")).c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(elsewhere.read("IMG_1.xmp"), xmp::new_sidecar(5, "Green", ""));
-    EXPECT_EQ(raw.read("IMG_1.xmp.bak"), xmp::new_sidecar(1, "Red", ""));
+TEST(ExportLightroom, AHugeSidecarIsNotRead) {
+    // Before: read whole whatever its size. A sparse file costs no disk.
+    ScratchFolder raw;
+    raw.write("A.CR3", "raw");
+    raw.write("B.CR3", "raw");
+    raw.write("A.xmp", "");
+    ASSERT_EQ(::truncate(raw.file("A.xmp").c_str(), (16 << 20) + 1), 0);
+    raw.write("B.xmp", std::string(16 << 20, ' '));  // exactly 16 MiB: read, and replaced as another format
+    EXPECT_EQ(export_lightroom(raw.path(), {item("A.jpg", "coeur")}, false, kLabels).error(),
+              raw.file("A.xmp") + ": larger than 16 MiB, not read");
+    EXPECT_FALSE(raw.exists("A.xmp.bak"));
+    EXPECT_EQ(export_lightroom(raw.path(), {item("B.jpg", "coeur")}, false, kLabels).value(),
+              R"({"created":0,"updated":1,"missing":[]})");
+    EXPECT_EQ(raw.read("B.xmp"), xmp::new_sidecar(5, "Green", ""));
 }
 
 TEST(ExportLightroom, FailuresStopAtTheFailingItemAndKeepEarlierFiles) {
@@ -191,8 +257,6 @@ TEST(ExportLightroom, FailuresStopAtTheFailingItemAndKeepEarlierFiles) {
     } cases[] = {
         {"sidecar not valid UTF-8", [](const ScratchFolder& raw) { raw.write("B.xmp", "<rdf:Description \xC3\x28/>"); },
          "stream did not contain valid UTF-8"},
-        {"sidecar is a folder", [](const ScratchFolder& raw) { raw.make_folder("B.xmp"); },
-         "Is a directory (os error 21)"},
     };
     for (const auto& c : cases) {
         ScratchFolder raw;
@@ -211,21 +275,18 @@ TEST(ExportLightroom, FailuresStopAtTheFailingItemAndKeepEarlierFiles) {
 TEST(ExportLightroom, RefusedWritesAreReportedAndLeaveTheSidecarWhole) {
     ScratchFolder root;
     root.make_folder("raw");
-    root.make_folder("locked");
     const std::string old = xmp::new_sidecar(1, "Red", "Ancien");
     root.write("raw/A.CR3", "raw");
     root.write("raw/B.CR3", "raw");
     root.write("raw/B.xmp", old);       // exists, no backup yet
     root.write("raw/C.CR3", "raw");     // no sidecar yet
     root.write("raw/D.CR3", "raw");
-    root.write("locked/D.xmp", old);    // the sidecar is a link into a locked folder
-    root.symlink(root.file("locked/D.xmp"), "raw/D.xmp");
-    root.write("raw/D.xmp.bak", old);
+    root.write("raw/D.xmp", old);       // read-only
     root.write("raw/E.CR3", "raw");
     root.write("raw/E.xmp", old);
     root.open_to_everyone();
     ::chmod((root.file("raw/E.xmp")).c_str(), 0);
-    ::chmod((root.file("locked")).c_str(), 0555);
+    ::chmod((root.file("raw/D.xmp")).c_str(), 0444);
 
     const std::string raw = root.file("raw");
     const auto run = [&](std::vector<Item> items) {
@@ -234,9 +295,11 @@ TEST(ExportLightroom, RefusedWritesAreReportedAndLeaveTheSidecarWhole) {
             return answer ? "ok " + *answer : answer.error();
         });
     };
-    // The sidecar cannot be written: the backup made just before stays.
+    // A read-only sidecar fails as writing it in place would (before: it was
+    // replaced by renaming over it); nothing is written for it.
     EXPECT_EQ(run({item("D.jpg", "coeur")}), "Permission denied (os error 13)");
-    EXPECT_EQ(root.read("locked/D.xmp"), old);
+    EXPECT_EQ(root.read("raw/D.xmp"), old);
+    EXPECT_FALSE(root.exists("raw/D.xmp.bak"));
     // The sidecar cannot be read.
     EXPECT_EQ(run({item("E.jpg", "coeur")}), "Permission denied (os error 13)");
 

@@ -6,6 +6,7 @@
 #include "app/commands.hpp"
 #include "base/atomic_write.hpp"
 #include "base/os_error.hpp"
+#include "base/regular_file.hpp"
 #include "base/unicode_text.hpp"
 
 namespace mf {
@@ -65,10 +66,22 @@ std::string csv_text(const std::vector<Item>& items, const CsvText& text) {
 CommandResult save_csv(const std::string& dest, const std::vector<Item>& items, const CsvText& text) {
     // The system stops a path at its first NUL byte: that would be another file.
     if (dest.find('\0') != std::string::npos) return std::unexpected("csv_write::" + os_error_text(EINVAL));
+    // The user chose this path: a link to a regular file is followed, but
+    // nothing else is replaced by a regular file.
+    const LinkEnd end = follow_links(dest);
+    if (end.kind == FileKind::absent && end.path != dest)
+        return std::unexpected("csv_write::" + dest + ": a symbolic link to a missing file");
+    if (end.kind != FileKind::absent && end.kind != FileKind::regular)
+        return std::unexpected("csv_write::" + not_regular_text(dest, end.kind));
+    // A read-only list fails as writing it in place would.
+    if (end.kind == FileKind::regular)
+        if (auto writable = check_writable_in_place(end.path); !writable)
+            return std::unexpected("csv_write::" + writable.error());
+
     const std::string content = csv_text(items, text);
     WriteOptions options;
     options.durable = true;  // the list is what leaves the set: make it survive a power cut
-    if (auto written = write_file_atomic(dest, content, options); !written)
+    if (auto written = write_file_atomic(end.path, content, options); !written)
         return std::unexpected("csv_write::" + written.error());
     return "null";
 }

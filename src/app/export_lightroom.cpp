@@ -2,14 +2,11 @@
 // An existing sidecar is backed up once (the backup is never overwritten),
 // then patched as text so that what other tools wrote survives.
 
-#include <cerrno>
-
-#include <sys/stat.h>
-
 #include "app/commands.hpp"
 #include "app/raw_index.hpp"
 #include "base/atomic_write.hpp"
 #include "base/json_write.hpp"
+#include "base/regular_file.hpp"
 #include "base/unicode_text.hpp"
 #include "xmp/sidecar.hpp"
 
@@ -40,10 +37,8 @@ std::string sidecar_path_of(const std::string& raw_path) {
     return raw_path.substr(0, raw_path.rfind('.')) + ".xmp";
 }
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
+// Sidecars are small text files; anything bigger is not one of them.
+constexpr std::size_t kMaxSidecarBytes = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -52,6 +47,8 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
     auto index = index_raw_folder(raw_folder);
     if (!index) return std::unexpected(std::move(index.error()));
 
+    WriteOptions durable;
+    durable.durable = true;  // a power cut must not leave an empty sidecar or backup
     std::uint64_t created = 0;
     std::uint64_t updated = 0;
     std::vector<const std::string*> missing;
@@ -66,15 +63,19 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
         }
         const std::string sidecar = sidecar_path_of(hit->second);
 
-        if (!exists(sidecar)) {
+        // Only regular files, never through a link: what stands at the path
+        // decides before anything is read or written.
+        const FileKind kind = file_kind_at(sidecar);
+        if (kind == FileKind::absent) {
             const std::string text = xmp::new_sidecar(values->rating, values->label, item.comment);
-            if (auto written = write_file_atomic(sidecar, text); !written)
+            if (auto written = write_file_atomic(sidecar, text, durable); !written)
                 return std::unexpected(std::move(written.error()));
             ++created;
             continue;
         }
+        if (kind != FileKind::regular) return std::unexpected(not_regular_text(sidecar, kind));
 
-        auto old = read_whole_file(sidecar);
+        auto old = read_regular_file(sidecar, kMaxSidecarBytes);
         if (!old) return std::unexpected(std::move(old.error()));
         if (!is_valid_utf8(*old)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
 
@@ -82,17 +83,24 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
         // and nothing is written for it.
         auto text = xmp::updated_sidecar(*old, values->rating, values->label, item.comment);
         if (!text) return std::unexpected(sidecar + ": left unchanged, it cannot be updated safely: " + text.error());
+        // A read-only sidecar fails as writing it in place would, before its backup.
+        if (auto writable = check_writable_in_place(sidecar); !writable)
+            return std::unexpected(std::move(writable.error()));
 
         const std::string backup = sidecar + ".bak";
-        if (!exists(backup)) {
-            // Written once, never replaced: it keeps the sidecar as first found.
-            WriteOptions once;
+        const FileKind backup_kind = file_kind_at(backup);
+        if (backup_kind == FileKind::absent) {
+            // Written once, never replaced: it keeps the sidecar as first found,
+            // and it is on disk before the sidecar it preserves is replaced.
+            WriteOptions once = durable;
             once.keep_existing = true;
             if (auto written = write_file_atomic(backup, *old, once); !written)
                 return std::unexpected(std::move(written.error()));
+        } else if (backup_kind != FileKind::regular) {
+            return std::unexpected(not_regular_text(backup, backup_kind));
         }
 
-        if (auto written = write_file_atomic(sidecar, *text); !written)
+        if (auto written = write_file_atomic(sidecar, *text, durable); !written)
             return std::unexpected(std::move(written.error()));
         ++updated;
     }
