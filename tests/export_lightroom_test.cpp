@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 
 #include <nlohmann/json.hpp>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/commands.hpp"
 #include "support/photo_fixtures.hpp"
@@ -313,6 +317,77 @@ TEST(ExportLightroom, RefusedWritesAreReportedAndLeaveTheSidecarWhole) {
     EXPECT_FALSE(root.exists("raw/C.xmp"));
     // Items that write nothing succeed in a locked folder.
     EXPECT_EQ(run({item("A.jpg", "non"), item("Z.jpg", "coeur")}), R"(ok {"created":0,"updated":0,"missing":["Z.jpg"]})");
+}
+
+TEST(ExportLightroom, KilledAtAnyMomentLosesNothingAndLeavesNoTemporaryForGood) {
+    // Before: a kill during an export left our temporary files behind for good.
+    ScratchFolder raw;
+    constexpr int kCount = 40;
+    std::vector<Item> items;
+    std::vector<std::optional<std::string>> original(kCount);
+    std::vector<std::string> expected(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const std::string stem = "S" + std::to_string(i);
+        raw.write(stem + ".CR3", "raw");
+        items.push_back(item(stem + ".jpg", "coeur", "Légende"));
+        expected[i] = xmp::new_sidecar(5, "Green", "Légende");
+        if (i % 2 == 0) {
+            original[i] = xmp::new_sidecar(1, "Red", "Avant " + std::to_string(i));
+            raw.write(stem + ".xmp", *original[i]);
+        }
+    }
+    std::mt19937 random(12);
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            (void)export_lightroom(raw.path(), items, false, kLabels);
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(random() % 15000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (int i = 0; i < kCount; ++i) {
+            const std::string stem = "S" + std::to_string(i);
+            if (raw.exists(stem + ".xmp")) {
+                const std::string now = raw.read(stem + ".xmp");
+                EXPECT_TRUE(now == expected[i] || now == original[i]) << stem << " round " << round;
+            }
+            if (raw.exists(stem + ".xmp.bak")) {
+                const std::string backup = raw.read(stem + ".xmp.bak");
+                // Our own new sidecar when an earlier round created it.
+                EXPECT_TRUE(original[i] ? backup == *original[i] : backup == expected[i])
+                    << stem << " round " << round;
+            }
+        }
+    }
+    // The next export removes what the killed ones left and finishes the work.
+    ASSERT_TRUE(export_lightroom(raw.path(), items, false, kLabels).has_value());
+    EXPECT_FALSE(has_temporaries(raw));
+    for (int i = 0; i < kCount; ++i) {
+        const std::string stem = "S" + std::to_string(i);
+        EXPECT_EQ(raw.read(stem + ".xmp"), expected[i]) << stem;
+        if (original[i]) EXPECT_EQ(raw.read(stem + ".xmp.bak"), *original[i]) << stem;
+    }
+}
+
+TEST(ExportLightroom, RemovesOnlyTheTemporariesLeftBehind) {
+    ScratchFolder raw;
+    raw.write("A.CR3", "raw");
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string left = ".A.xmp.~mf." + std::string(host) + "." + std::to_string(child) + ".0.tmp";
+    const std::string live = ".A.xmp.~mf." + std::string(host) + "." + std::to_string(::getpid()) + ".7.tmp";
+    raw.write(left, "half a sidecar");
+    raw.write(live, "being written by a running export");
+    raw.write("notes.tmp", "not ours");
+    ASSERT_TRUE(export_lightroom(raw.path(), {item("A.jpg", "coeur")}, false, kLabels).has_value());
+    EXPECT_FALSE(raw.exists(left));
+    EXPECT_TRUE(raw.exists(live));
+    EXPECT_TRUE(raw.exists("notes.tmp"));
 }
 
 TEST(ExportLightroom, UnlistableRawFolderTouchesNothing) {

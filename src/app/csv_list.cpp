@@ -6,7 +6,9 @@
 #include "app/commands.hpp"
 #include "base/atomic_write.hpp"
 #include "base/os_error.hpp"
+#include "base/path_name.hpp"
 #include "base/regular_file.hpp"
+#include "base/temp_name.hpp"
 #include "base/unicode_text.hpp"
 
 namespace mf {
@@ -78,6 +80,7 @@ CommandResult save_csv(const std::string& dest, const std::vector<Item>& items, 
         if (auto writable = check_writable_in_place(end.path); !writable)
             return std::unexpected("csv_write::" + writable.error());
 
+    remove_stale_temporaries(folder_of(end.path));
     const std::string content = csv_text(items, text);
     WriteOptions options;
     options.durable = true;  // the list is what leaves the set: make it survive a power cut

@@ -7,6 +7,7 @@
 #include "base/atomic_write.hpp"
 #include "base/json_write.hpp"
 #include "base/regular_file.hpp"
+#include "base/temp_name.hpp"
 #include "base/unicode_text.hpp"
 #include "xmp/sidecar.hpp"
 
@@ -46,6 +47,8 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
                                bool include_non, const Labels& labels) {
     auto index = index_raw_folder(raw_folder);
     if (!index) return std::unexpected(std::move(index.error()));
+    // What an interrupted earlier export left behind goes first.
+    remove_stale_temporaries(raw_folder);
 
     WriteOptions durable;
     durable.durable = true;  // a power cut must not leave an empty sidecar or backup

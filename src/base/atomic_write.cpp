@@ -1,6 +1,5 @@
 #include "base/atomic_write.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,6 +10,8 @@
 #include <unistd.h>
 
 #include "base/os_error.hpp"
+#include "base/path_name.hpp"
+#include "base/temp_name.hpp"
 
 namespace mf {
 
@@ -25,13 +26,6 @@ struct TempFile {
         if (!path.empty()) ::unlink(path.c_str());
     }
 };
-
-std::string folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 // Where a write to `path` in place would land: links are followed hop by hop,
 // so a dangling link leads to the file it names. `mode` gets the permission
@@ -58,24 +52,11 @@ std::string write_target(const std::string& path, std::optional<mode_t>& mode) {
     return current;
 }
 
-std::atomic<unsigned> temp_counter{0};
-
-// Read once: the name only needs to be unlikely to collide, O_EXCL makes it safe.
-const std::string& process_tag() {
-    static const std::string tag = std::to_string(::getpid());
-    return tag;
-}
-
 // Opens a new temporary file next to `target`; errno is set on failure.
 bool open_temp(const std::string& target, TempFile& temp) {
-    const auto slash = target.rfind('/');
-    const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.size() > 200) base.resize(200);  // room for the decoration within NAME_MAX
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = prefix + "." + base + "." + process_tag() + "-" +
-                           std::to_string(temp_counter.fetch_add(1)) + ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::string name = temp_name_for(target);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             temp.fd = fd;
             temp.path = std::move(name);
