@@ -50,8 +50,6 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
     // What an interrupted earlier export left behind goes first.
     remove_stale_temporaries(raw_folder);
 
-    WriteOptions durable;
-    durable.durable = true;  // a power cut must not leave an empty sidecar or backup
     std::uint64_t created = 0;
     std::uint64_t updated = 0;
     std::vector<const std::string*> missing;
@@ -71,7 +69,7 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
         const FileKind kind = file_kind_at(sidecar);
         if (kind == FileKind::absent) {
             const std::string text = xmp::new_sidecar(values->rating, values->label, item.comment);
-            if (auto written = write_file_atomic(sidecar, text, durable); !written)
+            if (auto written = write_file_atomic(sidecar, text); !written)
                 return std::unexpected(std::move(written.error()));
             ++created;
             continue;
@@ -94,8 +92,10 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
         const FileKind backup_kind = file_kind_at(backup);
         if (backup_kind == FileKind::absent) {
             // Written once, never replaced: it keeps the sidecar as first found,
-            // and it is on disk before the sidecar it preserves is replaced.
-            WriteOptions once = durable;
+            // and it is on disk before the sidecar it preserves is replaced (a
+            // power cut must not leave an empty backup that is never rewritten).
+            WriteOptions once;
+            once.durable = true;
             once.keep_existing = true;
             if (auto written = write_file_atomic(backup, *old, once); !written)
                 return std::unexpected(std::move(written.error()));
@@ -103,7 +103,7 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
             return std::unexpected(not_regular_text(backup, backup_kind));
         }
 
-        if (auto written = write_file_atomic(sidecar, *text, durable); !written)
+        if (auto written = write_file_atomic(sidecar, *text); !written)
             return std::unexpected(std::move(written.error()));
         ++updated;
     }
