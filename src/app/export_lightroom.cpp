@@ -76,7 +76,7 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
         }
         if (kind != FileKind::regular) return std::unexpected(not_regular_text(sidecar, kind));
 
-        auto old = read_regular_file(sidecar, kMaxSidecarBytes);
+        auto old = read_whole_file(sidecar, {.regular_only = true, .max_bytes = kMaxSidecarBytes});
         if (!old) return std::unexpected(std::move(old.error()));
         if (!is_valid_utf8(*old)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
 

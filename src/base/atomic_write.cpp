@@ -11,6 +11,7 @@
 
 #include "base/os_error.hpp"
 #include "base/path_name.hpp"
+#include "base/regular_file.hpp"
 #include "base/temp_name.hpp"
 
 namespace mf {
@@ -129,17 +130,31 @@ std::expected<bool, std::string> write_file_atomic(const std::string& path, std:
     return true;
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(os_error_text(errno));
+std::expected<std::string, std::string> read_whole_file(const std::string& path, const ReadOptions& options) {
+    const int flags = options.regular_only ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) {
+        const int err = errno;
+        // O_NOFOLLOW refuses a link with ELOOP: say what it is.
+        if (err == ELOOP && options.regular_only && file_kind_at(path) == FileKind::link)
+            return std::unexpected(not_regular_text(path, FileKind::link));
+        return std::unexpected(os_error_text(err));
+    }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    const auto too_large = [&] {
+        return path + ": larger than " + std::to_string(options.max_bytes >> 20) + " MiB, not read";
+    };
     std::string text;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (::fstat(fd, &st) != 0) return std::unexpected(os_error_text(errno));
+    if (options.regular_only && !S_ISREG(st.st_mode)) return std::unexpected(not_regular_text(path, kind_of_mode(st.st_mode)));
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<std::uint64_t>(st.st_size) > options.max_bytes) return std::unexpected(too_large());
         text.reserve(static_cast<std::size_t>(st.st_size));
+    }
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -148,6 +163,8 @@ std::expected<std::string, std::string> read_whole_file(const std::string& path)
             return std::unexpected(os_error_text(errno));
         }
         if (n == 0) break;
+        // It may have grown since fstat.
+        if (text.size() + static_cast<std::size_t>(n) > options.max_bytes) return std::unexpected(too_large());
         text.append(buf, static_cast<std::size_t>(n));
     }
     return text;

@@ -3,6 +3,8 @@
 // the same folder, which is then renamed over the final name, so a failed or
 // interrupted write never leaves a half-written file behind.
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -27,7 +29,16 @@ struct WriteOptions {
 std::expected<bool, std::string> write_file_atomic(const std::string& path, std::string_view data,
                                                    const WriteOptions& options = {});
 
-// Reads a whole file; the error as above.
-std::expected<std::string, std::string> read_whole_file(const std::string& path);
+struct ReadOptions {
+    // Read only a regular file, never through a link, opened without blocking
+    // (a FIFO or a device cannot hang or flood the read); anything else is an
+    // error naming the path.
+    bool regular_only = false;
+    // A file holding more bytes is an error naming the path.
+    std::size_t max_bytes = SIZE_MAX;
+};
+
+// Reads a whole file; the error as above, or naming the path (ReadOptions).
+std::expected<std::string, std::string> read_whole_file(const std::string& path, const ReadOptions& options = {});
 
 }  // namespace mf

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +11,7 @@
 
 namespace mf {
 
-namespace {
-
-FileKind kind_of(mode_t mode) {
+FileKind kind_of_mode(unsigned mode) {
     if (S_ISREG(mode)) return FileKind::regular;
     if (S_ISLNK(mode)) return FileKind::link;
     if (S_ISFIFO(mode)) return FileKind::fifo;
@@ -24,16 +21,10 @@ FileKind kind_of(mode_t mode) {
     return FileKind::other;
 }
 
-std::string too_large_text(std::size_t max_bytes) {
-    return "larger than " + std::to_string(max_bytes >> 20) + " MiB, not read";
-}
-
-}  // namespace
-
 FileKind file_kind_at(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return FileKind::absent;
-    return kind_of(st.st_mode);
+    return kind_of_mode(st.st_mode);
 }
 
 LinkEnd follow_links(const std::string& path) {
@@ -74,41 +65,6 @@ std::expected<void, std::string> check_writable_in_place(const std::string& path
     if (fd < 0) return std::unexpected(os_error_text(errno));
     ::close(fd);
     return {};
-}
-
-std::expected<std::string, std::string> read_regular_file(const std::string& path, std::size_t max_bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        // O_NOFOLLOW refuses a link with ELOOP: say what it is.
-        if (err == ELOOP && file_kind_at(path) == FileKind::link) return std::unexpected(not_regular_text(path, FileKind::link));
-        return std::unexpected(os_error_text(err));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return std::unexpected(os_error_text(errno));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(not_regular_text(path, kind_of(st.st_mode)));
-    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(path + ": " + too_large_text(max_bytes));
-
-    std::string text;
-    text.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(os_error_text(errno));
-        }
-        if (n == 0) break;
-        // It may have grown since fstat.
-        if (text.size() + static_cast<std::size_t>(n) > max_bytes)
-            return std::unexpected(path + ": " + too_large_text(max_bytes));
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    return text;
 }
 
 }  // namespace mf

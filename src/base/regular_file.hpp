@@ -4,7 +4,6 @@
 // path holding something else, and whether a regular file could be written
 // in place.
 
-#include <cstddef>
 #include <expected>
 #include <string>
 
@@ -14,6 +13,8 @@ enum class FileKind { absent, regular, link, fifo, device, folder, socket, other
 
 // What the path itself is; a path whose metadata cannot be read counts as absent.
 FileKind file_kind_at(const std::string& path);
+// The kind a file mode (st_mode) stands for.
+FileKind kind_of_mode(unsigned mode);
 
 // What a link leads to (followed hop by hop): its final path and kind. A path
 // that is no link is its own end; a dangling link ends at the missing name.
@@ -30,10 +31,5 @@ std::string not_regular_text(const std::string& path, FileKind kind);
 // it in place would need; the error is the system's text. Never follows a
 // link and never blocks.
 std::expected<void, std::string> check_writable_in_place(const std::string& path);
-
-// Reads the regular file at `path` whole, never through a link and opened
-// without blocking. Anything else, or a file holding more than `max_bytes`,
-// is an error naming the path; a failed read gives the system's text.
-std::expected<std::string, std::string> read_regular_file(const std::string& path, std::size_t max_bytes);
 
 }  // namespace mf
