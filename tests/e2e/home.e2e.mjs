@@ -8,7 +8,7 @@ import path from 'node:path';
 import { assert, withApp } from './lib/assert.mjs';
 import { pressInWindow } from './lib/desktop.mjs';
 import { appReady, skipIntro } from './lib/page.mjs';
-import { tinyPng } from './lib/photos.mjs';
+import { noisePng, tinyPng } from './lib/photos.mjs';
 
 const LANGS = ['fr', 'en', 'de', 'es', 'it', 'pt', 'lb'];
 
@@ -159,6 +159,76 @@ export const tests = [
         await s.waitFor(() => s.execute('return /\\b3 photos\\b/.test(document.body.innerText)'), {
           what: 'the photo written during open_tv in the session',
         });
+      });
+    },
+  },
+  {
+    name: 'photos written while the folder opens are all in the live shoot',
+    async run(ctx) {
+      const folder = sessionFolder(ctx, 'racing-', 1);
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await homeShown(s);
+        await typeFolder(s, folder);
+        // The camera writes a photo every 30 ms, before, during and after the folder is listed and watched.
+        const total = 80;
+        let n = 0;
+        const png = tinyPng();
+        const writer = setInterval(() => {
+          if (n >= total) return clearInterval(writer);
+          n++;
+          fs.writeFileSync(path.join(folder, `RACE_${String(n).padStart(4, '0')}.png`), png);
+        }, 30);
+        try {
+          await new Promise((r) => setTimeout(r, 300));
+          await clickWhenReachable(s, '[data-testid=start]');
+          await s.waitFor(async () => (await screenShown(s)) === 'pilot', { what: 'the live-shoot screen', timeoutMs: 15000 });
+          await s.waitFor(() => n >= total, { what: 'the writer to finish', timeoutMs: 20000 });
+        } finally {
+          clearInterval(writer);
+        }
+        const want = total + 1;
+        await s.waitFor(() => s.execute('return new RegExp("\\\\b" + arguments[0] + " photos\\\\b").test(document.body.innerText)', [want]), {
+          what: `all ${want} photos in the session`,
+          timeoutMs: 15000,
+        });
+      });
+    },
+  },
+  {
+    name: 'a photo still being written when the shoot starts comes in once it is whole, not before',
+    async run(ctx) {
+      const folder = sessionFolder(ctx, 'half-', 2);
+      const whole = noisePng(400, 300);
+      const file = path.join(folder, 'IMG_0003.png');
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await homeShown(s);
+        await typeFolder(s, folder);
+        // A slow camera: a kilobyte every 100 ms, the end of the file (IEND) only when told.
+        let written = 4096;
+        let finish = false;
+        fs.writeFileSync(file, whole.subarray(0, written));
+        const writer = setInterval(() => {
+          const stop = finish ? whole.length : Math.min(written + 1024, whole.length - 64);
+          if (stop > written) fs.appendFileSync(file, whole.subarray(written, stop));
+          written = stop;
+        }, 100);
+        try {
+          await clickWhenReachable(s, '[data-testid=start]');
+          await s.waitFor(async () => (await screenShown(s)) === 'pilot', { what: 'the live-shoot screen', timeoutMs: 15000 });
+          await new Promise((r) => setTimeout(r, 1500));
+          const text = await s.execute('return document.body.innerText');
+          assert.match(text, /\b2 photos\b/, 'the half-written photo is in the session');
+          assert.ok(written < whole.length - 64, 'the writer ran out before the check');
+          finish = true;
+          await s.waitFor(() => s.execute('return /\\b3 photos\\b/.test(document.body.innerText)'), {
+            what: 'the photo once whole',
+            timeoutMs: 15000,
+          });
+        } finally {
+          clearInterval(writer);
+        }
       });
     },
   },
