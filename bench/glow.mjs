@@ -67,9 +67,10 @@ const MEASURE = `(async () => {
   });
   stats.movingFps = (frames * 1000) / (performance.now() - began);
   stats.movingRequested = stats.requested;
-  // The pointer rests: wait until the glow has caught up (no request for 500 ms), then count for 2 s.
+  // The pointer rests: wait until the glow has caught up (no request for 2 s: a starved display
+  // may leave long gaps between frames), then count for 2 s.
   const rested = performance.now();
-  while (performance.now() - stats.lastRequest < 500 && performance.now() - rested < 30000) await sleep(100);
+  while (performance.now() - stats.lastRequest < 2000 && performance.now() - rested < 30000) await sleep(100);
   stats.catchUpMs = stats.lastRequest - rested;
   stats.requested = 0;
   await sleep(2000);
