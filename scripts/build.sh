@@ -1,6 +1,0 @@
-#!/usr/bin/env bash
-# Configures and builds everything into build/ (extra CMake options pass through).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja "$@"
-cmake --build build
