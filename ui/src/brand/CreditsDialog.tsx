@@ -1,6 +1,6 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { appVersion, openUrl } from '../bridge';
-import { t, type TextKey } from '../i18n';
+import { t } from '../i18n';
 import { DialogFrame } from '../shell/DialogFrame';
 import { IconCheck, IconHeart, IconLock } from '../theme/icons';
 import { LogoMark } from './LogoMark';
@@ -11,9 +11,9 @@ export const MAKER_URL = 'https://morrowfell.lu';
 const MAKER_SHOWN = MAKER_URL.replace(/^https?:\/\//, '');
 
 /** The privacy notes, in the order they are shown: each has a title (.t) and a text (.d). */
-export const PRIVACY_ITEMS = [1, 2, 3, 4, 5, 6, 7, 8].map((n) => ({
-  title: `priv.${n}.t` as TextKey,
-  text: `priv.${n}.d` as TextKey,
+export const PRIVACY_ITEMS = ([1, 2, 3, 4, 5, 6, 7, 8] as const).map((n) => ({
+  title: `priv.${n}.t` as const,
+  text: `priv.${n}.d` as const,
 }));
 
 type Tab = 'credits' | 'privacy';

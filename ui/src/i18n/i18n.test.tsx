@@ -10,8 +10,10 @@ import {
   subscribeLanguage,
   t,
   tPlural,
+  textKey,
   useLanguage,
   type LangId,
+  type TextKey,
 } from '.';
 import { fr } from './dict/fr';
 
@@ -63,13 +65,14 @@ describe('t', () => {
     expect(t('sel.tip', { a: 'Coup de cœur' })).toBe('Astuce : commencez par « Coup de cœur » et « {b} »');
     expect(t('credits.made')).toBe('Cette application a été développée par {site}');
     // A placeholder twice in one text (none of ours has one, so through the key fallback).
-    expect(t('{x} and {x}', { x: 3 })).toBe('3 and 3');
+    expect(t('{x} and {x}' as TextKey, { x: 3 })).toBe('3 and 3');
   });
 
   it('falls back to French, then to the key itself', () => {
     setLanguage('de');
     expect(t('common.close')).toBe('Schließen');
-    expect(t('no.such.key')).toBe('no.such.key');
+    // A key the type check let through (a cast) comes back as itself.
+    expect(t('no.such.key' as TextKey)).toBe('no.such.key');
     const de = LANGUAGES.find((l) => l.id === 'de')!.dict as Record<string, string>;
     const saved = de['home.search'];
     delete de['home.search'];
@@ -78,6 +81,28 @@ describe('t', () => {
     } finally {
       de['home.search'] = saved;
     }
+  });
+});
+
+describe('text keys', () => {
+  it('refuses a misspelt key, a plural base without its forms and a key to the plural forms at type level', () => {
+    // Each line below fails the type check should the key be accepted.
+    // @ts-expect-error misspelt
+    expect(t('common.clsoe')).toBe('common.clsoe');
+    // @ts-expect-error a plural text is asked through tPlural, by its base
+    expect(t('count.photos')).toBe('count.photos');
+    // @ts-expect-error not a plural base
+    expect(tPlural('common.close', 2)).toBe('common.close_other');
+  });
+
+  it.each<[string, string, TextKey | undefined]>([
+    ['a known error code', 'err.watch', 'err.watch'],
+    ['an unknown error code', 'err.no_such_code', undefined],
+    ['a prefix of a key', 'err.', undefined],
+    ['an inherited property name', 'toString', undefined],
+    ['the empty key', '', undefined],
+  ])('textKey checks a key built at run time: %s', (_name, key, expected) => {
+    expect(textKey(key)).toBe(expected);
   });
 });
 

@@ -115,15 +115,28 @@ export function installLanguageStorageListener(target: Window = window): () => v
 
 export type Values = Record<string, string | number | boolean | null | undefined>;
 
-function lookup(key: string): string {
+/** The keys that come in a singular and a plural text (`base_one`, `base_other`), by their base. */
+export type PluralBase = TextKey extends infer K ? (K extends `${infer B}_one` ? B : never) : never;
+
+const hasText = (key: string): key is TextKey => Object.prototype.hasOwnProperty.call(fr, key);
+
+/**
+ * A key built at run time from outside data (`err.${code}` from a native
+ * error), checked against the dictionary: the key when it has a text, else undefined.
+ */
+export function textKey(key: string): TextKey | undefined {
+  return hasText(key) ? key : undefined;
+}
+
+function lookup(key: TextKey): string {
   const own = (byId.get(current)?.dict as Record<string, string> | undefined)?.[key];
   if (own !== undefined) return own;
-  const fallback = (fr as Record<string, string>)[key];
-  return fallback !== undefined ? fallback : key;
+  // A key the type check let through (a cast, a stale build) still shows something: itself.
+  return hasText(key) ? fr[key] : key;
 }
 
 /** The text of `key` in the current language, its {placeholders} filled from `values`. */
-export function t(key: TextKey | (string & {}), values?: Values): string {
+export function t(key: TextKey, values?: Values): string {
   let text = lookup(key);
   if (values) {
     for (const [name, value] of Object.entries(values)) {
@@ -134,7 +147,7 @@ export function t(key: TextKey | (string & {}), values?: Values): string {
 }
 
 /** The singular or plural text of `base`, with `n` as {n}. French counts 0 and 1 as singular. */
-export function tPlural(base: string, n: number, values?: Values): string {
+export function tPlural(base: PluralBase, n: number, values?: Values): string {
   const one = current === 'fr' ? n < 2 : n === 1;
-  return t(`${base}${one ? '_one' : '_other'}`, { ...values, n });
+  return t(one ? `${base}_one` : `${base}_other`, { ...values, n });
 }

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
 
-import { getLanguage, setLanguage, t } from '../i18n';
+import { getLanguage, setLanguage, t, type TextKey } from '../i18n';
 import type { MonitorInfo, OpenResult } from '../session/types';
 import { deferred } from '../test/deferred';
 import { argsOf, fire, invoke, listen, resetFakeBridge } from '../test/fakeBridge';
@@ -64,7 +64,7 @@ beforeEach(() => {
 });
 
 describe('TV box', () => {
-  it.each<[string, MonitorInfo[], string, string, string[] | null]>([
+  it.each<[string, MonitorInfo[], string, TextKey, string[] | null]>([
     ['no display', [], 'Écran du modèle : …', 'home.tvNone', null],
     ['one display', [monitor(0, 'Built-in', true)], 'Écran du modèle : fenêtre sur cet ordinateur', 'home.tvNone', null],
     [

@@ -1,5 +1,4 @@
-import { t } from '../i18n';
-import { fr } from '../i18n/dict/fr';
+import { t, textKey } from '../i18n';
 
 /**
  * The message for a command's error: a known code ("code::detail") becomes
@@ -8,8 +7,8 @@ import { fr } from '../i18n/dict/fr';
 export function formatError(error: unknown): string {
   const text = error instanceof Error ? error.message : String(error);
   const [code, ...rest] = text.split('::');
-  const key = `err.${code}`;
-  if (!Object.prototype.hasOwnProperty.call(fr, key)) return text;
+  const key = textKey(`err.${code}`);
+  if (key === undefined) return text;
   const detail = rest.join('::').trim();
   const message = t(key);
   return detail === '' ? message : `${message} (${detail})`;
