@@ -75,7 +75,7 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
     message.current?.scrollIntoView?.({ block: 'nearest' });
   }, [error, result]);
 
-  const items = useMemo(() => buildItems(seance.photos, seance.marks), [seance.photos, seance.marks]);
+  const items = useMemo(() => buildItems(seance.photos, seance.marks), [seance.photos, seance.photos.length, seance.marks]);
   const toSend = useMemo(() => exportList(items, includeNon), [items, includeNon]);
 
   // The last answer to arrive is shown, whichever scan it belongs to.

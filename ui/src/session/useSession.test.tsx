@@ -133,6 +133,38 @@ describe('useSession', () => {
     expect(hook.result.current!.photos.map((p) => p.path)).toEqual(['/shoot/a.jpg', '/shoot/b.jpg', '/shoot/c.jpg', '/elsewhere/a.jpg']);
   });
 
+  it('appends a burst into a long session once each, in arrival order, and leaves the open result alone', async () => {
+    const listed = Array.from({ length: 5000 }, (_, i) => photo(`l${i}.jpg`, i));
+    const result: OpenResult = { folder: '/shoot', photos: listed, session: { version: 1, photos: {} } };
+    const hook = mount(result);
+    await act(async () => {});
+    const before = hook.result.current!;
+    const burst = Array.from({ length: 300 }, (_, i) => photo(`n${i}.jpg`, 10000 + i));
+    act(() => {
+      for (const p of burst) fire('photo-added', p);
+      for (const p of burst.slice(0, 50)) fire('photo-added', p); // announced again
+      fire('photo-added', listed[42]);
+    });
+    const after = hook.result.current!;
+    expect(after).not.toBe(before); // the model object changes, so its readers render again
+    expect(after.photos).toHaveLength(5300);
+    expect(after.photos.slice(5000)).toEqual(burst);
+    expect(new Set(after.photos.map((p) => p.path)).size).toBe(5300);
+    expect(result.photos).toHaveLength(5000);
+  });
+
+  it('a new session grows its own list, even to the length the previous one reached', async () => {
+    const hook = mount(opened('/first'));
+    await act(async () => {});
+    act(() => fire('photo-added', photo('c.jpg', 3, '/first')));
+    const first = hook.result.current!.photos;
+    hook.rerender({ result: opened('/second') });
+    await act(async () => {});
+    act(() => fire('photo-added', photo('z.jpg', 9, '/second')));
+    expect(hook.result.current!.photos.map((p) => p.path)).toEqual(['/second/a.jpg', '/second/b.jpg', '/second/z.jpg']);
+    expect(first.map((p) => p.name)).toEqual(['a.jpg', 'b.jpg', 'c.jpg']);
+  });
+
   it('listens for the current session only, and stops when it goes', async () => {
     const hook = mount(opened('/first'));
     await act(async () => {});

@@ -7,7 +7,12 @@ export const SAVE_DELAY_MS = 300;
 
 export interface SessionModel {
   folder: string;
-  photos: Photo[];
+  /**
+   * The session's photos in arrival order. Announced photos are pushed onto
+   * this same array (a burst into a long shoot must not copy it per photo):
+   * memoise on `photos.length` as well as on `photos`.
+   */
+  photos: readonly Photo[];
   marks: Record<string, Mark>;
   setLevel: (name: string, level: string | null | undefined) => void;
   setComment: (name: string, comment: string) => void;
@@ -24,11 +29,14 @@ export function collectEmails(marks: Readonly<Record<string, Mark>>): string[] {
   return [...set].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
 }
 
-/** `list` with each photo of `more` whose path it does not hold yet appended, in order. */
-export function appendNew(list: Photo[], more: readonly Photo[]): Photo[] {
-  let out = list;
+/** A new list: `list`, then each photo of `more` whose path it does not hold yet, in order. */
+export function appendNew(list: readonly Photo[], more: readonly Photo[]): Photo[] {
+  const out = [...list];
+  const known = new Set(list.map((p) => p.path));
   for (const photo of more) {
-    if (!out.some((p) => p.path === photo.path)) out = [...out, photo];
+    if (known.has(photo.path)) continue;
+    known.add(photo.path);
+    out.push(photo);
   }
   return out;
 }
@@ -53,6 +61,8 @@ export function withField<K extends keyof Mark>(
  */
 export function useSession(result: OpenResult | null | undefined): SessionModel | null {
   const [photos, setPhotos] = useState<Photo[]>([]);
+  // Counts the announced photos pushed onto `photos`: each one re-renders the model.
+  const [grown, setGrown] = useState(0);
   const [marks, setMarks] = useState<Record<string, Mark>>({});
   const [saveError, setSaveError] = useState<string | null>(null);
   const [loadedFrom, setLoadedFrom] = useState<OpenResult | null | undefined>(undefined);
@@ -72,12 +82,24 @@ export function useSession(result: OpenResult | null | undefined): SessionModel 
   const folderRef = useRef(folder);
   folderRef.current = folder;
 
+  const photosRef = useRef(photos);
+  photosRef.current = photos;
+
   // Listen to announced photos while a session is open: through the feed the
   // home screen opened before the folder, so nothing announced since is lost.
+  // Each one costs constant time: a set of the known paths beside the list,
+  // and a push onto this result's own list.
   useEffect(() => {
     if (!result) return;
+    const list = photosRef.current;
+    const known = new Set(list.map((p) => p.path));
     const feed = claimFeed(result) ?? openPhotoFeed(result.folder ?? '');
-    feed.attach((photo) => setPhotos((list) => appendNew(list, [photo])));
+    feed.attach((photo) => {
+      if (known.has(photo.path)) return;
+      known.add(photo.path);
+      list.push(photo);
+      setGrown((n) => n + 1);
+    });
     return () => feed.close();
   }, [result]);
 
@@ -132,6 +154,7 @@ export function useSession(result: OpenResult | null | undefined): SessionModel 
       result
         ? { folder, photos, marks, setLevel, setComment, setEmails, setSocial, knownEmails, saveError }
         : null,
-    [result, folder, photos, marks, setLevel, setComment, setEmails, setSocial, knownEmails, saveError],
+    // `grown` stands for the in-place growth of `photos`.
+    [result, folder, photos, grown, marks, setLevel, setComment, setEmails, setSocial, knownEmails, saveError],
   );
 }
