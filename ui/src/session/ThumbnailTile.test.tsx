@@ -5,7 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
 
 import { invoke, resetFakeBridge } from '../test/fakeBridge';
-import { ThumbnailTile, cacheThumbnailForTests, cachedThumbnail, resetThumbnailCacheForTests } from './ThumbnailTile';
+import { cacheThumbnail, cachedThumbnail, resetThumbnailCache } from '../test/thumbnails';
+import { ThumbnailTile } from './ThumbnailTile';
 import type { Photo } from './types';
 
 /** A controllable IntersectionObserver: `bringNear` reports every watched element as within the margin. */
@@ -47,7 +48,7 @@ const img = (c: HTMLElement) => c.querySelector('img');
 
 beforeEach(() => {
   resetFakeBridge();
-  resetThumbnailCacheForTests();
+  resetThumbnailCache();
   FakeObserver.all = [];
   vi.stubGlobal('IntersectionObserver', FakeObserver);
 });
@@ -121,7 +122,7 @@ describe('ThumbnailTile', () => {
   it('shows a thumbnail that reached the cache after the tile was drawn but before it started watching', () => {
     // Layout effects run before the tile's own effect: the cache fills in between.
     function ArrivesMeanwhile() {
-      useLayoutEffect(() => cacheThumbnailForTests(photo, 'asset://localhost/%2Fcache%2Fthumbs%2Fmeanwhile.jpg'), []);
+      useLayoutEffect(() => cacheThumbnail(photo, 'asset://localhost/%2Fcache%2Fthumbs%2Fmeanwhile.jpg'), []);
       return null;
     }
     const { container } = render(

@@ -1,26 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { api } from './api';
 import { photoSrc } from './helpers';
+import { thumbnailCache, thumbnailKey } from './thumbnailCache';
 import type { Photo } from './types';
-
-/** Page-wide: photo path followed by its mtime -> thumbnail address. Never emptied. */
-const thumbnailCache = new Map<string, string>();
-
-export const thumbnailKey = (photo: Pick<Photo, 'path' | 'mtime'>): string => `${photo.path}${photo.mtime}`;
-
-export function cachedThumbnail(photo: Pick<Photo, 'path' | 'mtime'>): string | undefined {
-  return thumbnailCache.get(thumbnailKey(photo));
-}
-
-/** Only for tests: the cache otherwise lives as long as the page. */
-export function resetThumbnailCacheForTests(): void {
-  thumbnailCache.clear();
-}
-
-/** Only for tests: a thumbnail that some other tile has just received. */
-export function cacheThumbnailForTests(photo: Pick<Photo, 'path' | 'mtime'>, url: string): void {
-  thumbnailCache.set(thumbnailKey(photo), url);
-}
 
 /** Calls `onNear` once, the first time the element comes within 300 px of the visible area. */
 function watchNear(element: Element, onNear: () => void): () => void {
