@@ -1,6 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import './styles/fonts.css';
+import './styles/fonts';
 import './styles/app.css';
 import { startPage } from './start';
 import { AppRoot } from './shell/AppRoot';

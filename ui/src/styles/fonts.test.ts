@@ -1,8 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, relative } from 'node:path';
 
-const css = readFileSync(join(__dirname, 'fonts.css'), 'utf8');
+const require = createRequire(import.meta.url);
+const modules = join(dirname(require.resolve('@fontsource-variable/inter/package.json')), '..', '..');
+
+/** The style sheets the page imports for its fonts, in order. */
+const sheets = [...readFileSync(join(__dirname, 'fonts.ts'), 'utf8').matchAll(/^import '([^']+\.css)';$/gm)].map(([, spec]) =>
+  require.resolve(spec),
+);
 
 const RANGES: Record<string, string> = {
   latin: 'U+0000-00FF, U+0131, U+0152-0153, U+02BB-02BC, U+02C6, U+02DA, U+02DC, U+0304, U+0308, U+0329, U+2000-206F, U+20AC, U+2122, U+2191, U+2193, U+2212, U+2215, U+FEFF, U+FFFD',
@@ -20,10 +27,22 @@ const FAMILIES: [family: string, file: string, weights: string, subsets: string[
   ['Jost Variable', 'jost', '100 900', ['cyrillic', 'latin-ext', 'latin']],
 ];
 
-const faces = [...css.matchAll(/@font-face\s*\{([^}]*)\}/g)].map(([, body]) => {
-  const get = (prop: string) => body.match(new RegExp(`${prop}:\\s*([^;]+);`))?.[1].trim();
-  return { family: get('font-family'), style: get('font-style'), display: get('font-display'), weight: get('font-weight'), src: get('src'), range: get('unicode-range') };
-});
+/** Every face of the imported sheets, its file named from the packages' folder, its range spaced as above. */
+const faces = sheets.flatMap((sheet) =>
+  [...readFileSync(sheet, 'utf8').matchAll(/@font-face\s*\{([^}]*)\}/g)].map(([, body]) => {
+    const get = (prop: string) => body.match(new RegExp(`${prop}:\\s*([^;]+);`))?.[1].trim();
+    const src = get('src')?.match(/^url\(['"]?([^'")]+)['"]?\)\s*format\('([^']+)'\)$/);
+    return {
+      family: get('font-family'),
+      style: get('font-style'),
+      display: get('font-display'),
+      weight: get('font-weight'),
+      file: src && relative(modules, join(dirname(sheet), src[1])),
+      format: src?.[2],
+      range: get('unicode-range')?.split(/\s*,\s*/).join(', '),
+    };
+  }),
+);
 
 describe('embedded fonts', () => {
   it('declares the thirteen faces in order, each limited to its subset', () => {
@@ -33,10 +52,15 @@ describe('embedded fonts', () => {
         style: 'normal',
         display: 'swap',
         weight,
-        src: `url('@fontsource-variable/${file}/files/${file}-${subset}-wght-normal.woff2') format('woff2-variations')`,
+        file: `@fontsource-variable/${file}/files/${file}-${subset}-wght-normal.woff2`,
+        format: 'woff2-variations',
         range: RANGES[subset],
       })),
     );
     expect(faces).toEqual(expected);
+  });
+
+  it('finds every face file in its package', () => {
+    for (const face of faces) expect(existsSync(join(modules, face.file!)), face.file!).toBe(true);
   });
 });
