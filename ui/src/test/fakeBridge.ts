@@ -46,7 +46,9 @@ export function fakeBridgeModule() {
     invoke,
     listen,
     emit,
-    emitTo: vi.fn(async () => {}),
+    // Like the real bridge: a targeted event is a command, seen through `invoke`.
+    emitTo: (target: string, event: string, payload?: unknown) =>
+      Promise.resolve(invoke('plugin:event|emit_to', { target, event, payload: payload ?? null })).then(() => {}),
     windowLabel: () => 'main',
     systemLanguages: () => [],
     // Window and dialog functions travel through `invoke`, under their native names.

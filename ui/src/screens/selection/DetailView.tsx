@@ -1,0 +1,158 @@
+import { useEffect, useRef } from 'react';
+import { emitTo } from '../../bridge';
+import { t } from '../../i18n';
+import { isTyping, photoSrc } from '../../session/helpers';
+import { LEVELS, levelById } from '../../session/levels';
+import { ThumbnailTile } from '../../session/ThumbnailTile';
+import type { Mark, Photo, TvShow } from '../../session/types';
+import { MaximizeButton } from '../../shell/MaximizeButton';
+import { IconBack, IconForward, IconGrid } from '../../theme/icons';
+
+export interface DetailViewProps {
+  photo: Photo;
+  list: readonly Photo[];
+  marks: Readonly<Record<string, Mark>>;
+  saveError: string | null;
+  onGo: (photo: Photo) => void;
+  onLevel: (level: string | null) => void;
+  onComment: (comment: string) => void;
+  onClose: () => void;
+}
+
+const markOf = (marks: Readonly<Record<string, Mark>>, name: string): Mark | undefined =>
+  Object.prototype.hasOwnProperty.call(marks, name) ? marks[name] : undefined;
+
+/** One photo at a time over the grid, with its rating, comment and the strip of the list it was opened from. */
+export function DetailView({ photo, list, marks, saveError, onGo, onLevel, onComment, onClose }: DetailViewProps) {
+  const index = list.findIndex((p) => p.path === photo.path);
+  const mark = markOf(marks, photo.name);
+  const level = mark?.level ?? null;
+  const prev = index > 0 ? list[index - 1] : undefined;
+  const next = index >= 0 && index < list.length - 1 ? list[index + 1] : undefined;
+
+  // The TV follows the photo and its level, whatever the live screen showed.
+  useEffect(() => {
+    const show: TvShow = { src: photoSrc(photo.path), name: photo.name, level, fresh: false };
+    emitTo('tv', 'tv-show', show as unknown as Record<string, unknown>).catch(() => {});
+  }, [photo.path, photo.name, level]);
+
+  // The keyboard reads the latest state through a ref: one listener while the view is shown.
+  const state = useRef({ level, prev, next, onGo, onLevel, onClose });
+  state.current = { level, prev, next, onGo, onLevel, onClose };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const s = state.current;
+      if (e.key === 'Escape') {
+        if (isTyping(e)) (e.target as HTMLElement).blur();
+        else s.onClose();
+        return;
+      }
+      if (isTyping(e) || e.metaKey || e.ctrlKey) return;
+      const byKey = LEVELS.find((l) => l.key === e.key);
+      if (byKey) s.onLevel(s.level === byKey.id ? null : byKey.id);
+      else if (e.key === '0' || e.key === 'Backspace') s.onLevel(null);
+      else if (e.key === 'ArrowLeft') {
+        if (s.prev) s.onGo(s.prev);
+      } else if (e.key === 'ArrowRight') {
+        if (s.next) s.onGo(s.next);
+      } else return;
+      e.preventDefault();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  // The strip keeps the current tile centred.
+  const strip = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = strip.current?.querySelector<HTMLElement>('.sel-strip-tile.current');
+    el?.scrollIntoView?.({ behavior: 'smooth', inline: 'center', block: 'nearest' });
+  }, [photo.path]);
+
+  return (
+    <div className="sel-detail" data-detail={photo.name}>
+      <header className="topbar" data-drag-region="">
+        <div className="sel-title">
+          <button type="button" className="icon-btn" aria-label={t('sel.backGrid')} title={t('sel.backGrid')} onClick={onClose}>
+            <IconGrid />
+          </button>
+          <div className="sel-heading">
+            <h2>{photo.name}</h2>
+            <small data-testid="position">
+              {index + 1} / {list.length}
+            </small>
+          </div>
+        </div>
+        <div className="topbar-actions">
+          <button type="button" className="icon-btn" aria-label={t('sel.prev')} title={t('sel.prev')} disabled={!prev} onClick={() => prev && onGo(prev)}>
+            <IconBack />
+          </button>
+          <button type="button" className="icon-btn" aria-label={t('sel.next')} title={t('sel.next')} disabled={!next} onClick={() => next && onGo(next)}>
+            <IconForward />
+          </button>
+          <MaximizeButton />
+        </div>
+      </header>
+      <div className="sel-detail-body">
+        <div className="sel-stage">
+          <img key={photo.path} className="sel-stage-photo" src={photoSrc(photo.path)} alt={photo.name} draggable={false} />
+        </div>
+        <aside className="sel-panel">
+          <span className="sel-label">{t('sel.opinion')}</span>
+          <div className="sel-levels">
+            {LEVELS.map((l) => (
+              <button
+                key={l.id}
+                type="button"
+                className="sel-level-btn"
+                aria-pressed={level === l.id}
+                style={level === l.id ? { background: l.color, color: l.ink, borderColor: l.color } : undefined}
+                onClick={() => onLevel(level === l.id ? null : l.id)}
+              >
+                <span className="sel-dot" style={{ background: l.color }} />
+                {t(l.labelKey)}
+                <kbd>{l.key}</kbd>
+              </button>
+            ))}
+          </div>
+          <button type="button" className="sel-link" onClick={() => onLevel(null)}>
+            {t('sel.clear')}
+          </button>
+          <label className="sel-label" htmlFor="sel-comment">
+            {t('sel.comment')}
+          </label>
+          <textarea
+            id="sel-comment"
+            className="sel-comment"
+            value={mark?.comment ?? ''}
+            placeholder={t('sel.commentPlaceholder')}
+            onChange={(e) => onComment(e.target.value)}
+          />
+          <small>{t('sel.commentHelp')}</small>
+          {saveError !== null && (
+            <p role="alert" className="alert-error">
+              {t('err.save_notes')} <small>{saveError}</small>
+            </p>
+          )}
+        </aside>
+      </div>
+      <div className="sel-strip" ref={strip}>
+        {list.map((p) => {
+          const dot = levelById(markOf(marks, p.name)?.level);
+          return (
+            <button
+              key={p.path}
+              type="button"
+              className={p.path === photo.path ? 'sel-strip-tile current' : 'sel-strip-tile'}
+              aria-label={p.name}
+              onClick={() => onGo(p)}
+            >
+              <ThumbnailTile photo={p} />
+              {dot && <span className="sel-dot sel-strip-dot" style={{ background: dot.color }} />}
+            </button>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
