@@ -1,0 +1,208 @@
+// The selection screen in the real application: a reviewed folder opened from
+// the home screen, filtered, rated and commented in the detail view, with the
+// session file on disk following; and screenshots in both themes, both sizes
+// and two languages.
+
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { assert, withApp } from './lib/assert.mjs';
+import { pressKey, skipIntro } from './lib/page.mjs';
+import { saveShot } from './lib/shots.mjs';
+
+const KEY = { escape: '\uE00C', left: '\uE012', right: '\uE014' };
+
+// Eight photos, landscape and portrait, with marks of every kind.
+const PHOTOS = [
+  ['IMG_0001.jpg', '1200x800', '#2b4c7e-#e0a96d'],
+  ['IMG_0002.jpg', '800x1200', '#5b2a86-#f2c14e'],
+  ['IMG_0003.jpg', '1200x800', '#1f6f5c-#d6e2c9'],
+  ['IMG_0004.jpg', '1200x800', '#7a2e2e-#f6d5a8'],
+  ['IMG_0005.jpg', '800x1200', '#283845-#9ad1d4'],
+  ['IMG_0006.jpg', '1200x800', '#40376e-#ffb4a2'],
+  ['IMG_0007.jpg', '1200x800', '#3d3d3d-#c9c9c9'],
+  ['IMG_0008.jpg', '800x1200', '#0b3954-#bfd7ea'],
+];
+const MARKS = {
+  'IMG_0001.jpg': { level: 'coeur', emails: ['lea@example.lu'], social: true, comment: 'Belle lumière' },
+  'IMG_0002.jpg': { level: 'coeur', emails: ['lea@example.lu', 'tom@example.lu', 'max@example.lu'] },
+  'IMG_0003.jpg': { level: 'peut', comment: 'recadrer' },
+  'IMG_0004.jpg': { level: 'non' },
+  'IMG_0005.jpg': { level: 'coeur', social: true },
+  'IMG_0006.jpg': { comment: '   ' },
+};
+
+function markedFolder(ctx) {
+  const folder = path.join(fs.mkdtempSync(path.join(ctx.tmp, 'selection-')), 'Shooting Mai');
+  fs.mkdirSync(folder);
+  PHOTOS.forEach(([name, size, gradient], i) => {
+    const file = path.join(folder, name);
+    execFileSync('convert', ['-size', size, `gradient:${gradient}`, '-quality', '85', file]);
+    fs.utimesSync(file, 1_700_000_000 + i, 1_700_000_000 + i);
+  });
+  fs.writeFileSync(path.join(folder, '.morrowfell.json'), JSON.stringify({ version: 1, photos: MARKS }));
+  return folder;
+}
+
+const stored = (folder) => JSON.parse(fs.readFileSync(path.join(folder, '.morrowfell.json'), 'utf8')).photos;
+
+async function openReview(s, folder, lang, theme) {
+  await s.waitFor(() => s.execute('return !!document.querySelector("[data-ready=true]")'), { what: 'the page' });
+  await s.execute(
+    `localStorage.setItem('morrowfell.lang', arguments[0]);
+     localStorage.setItem('morrowfell.theme', arguments[1]);
+     localStorage.setItem('morrowfell.lastFolder', arguments[2]);
+     location.reload();`,
+    [lang, theme, folder],
+  );
+  await s.waitFor(() => s.execute('return document.documentElement.lang === arguments[0] && !!document.querySelector("[data-ready=true]")', [lang]), {
+    what: 'the page in its language',
+  });
+  await skipIntro(s);
+  await click(s, '[data-testid=review]');
+  await s.waitFor(() => s.execute('return document.querySelectorAll(".sel-tile").length === arguments[0]', [PHOTOS.length]), {
+    what: 'the grid',
+    timeoutMs: 15000,
+  });
+}
+
+async function click(s, css) {
+  await s.waitFor(
+    async () => {
+      const el = await s.execute('return document.querySelector(arguments[0])', [css]);
+      if (!el) return false;
+      await s.click(Object.values(el)[0]);
+      return true;
+    },
+    { what: css, timeoutMs: 15000 },
+  );
+}
+
+const position = (s) => s.execute('return document.querySelector("[data-testid=position]")?.textContent ?? null');
+
+// Texts cut by their box, and boxes that leave the window or run into each other in the top bars.
+const layoutFaults = (s) =>
+  s.execute(`
+    const out = [];
+    const root = document.querySelector('.sel-detail') ?? document.querySelector('[data-screen=selection]');
+    for (const el of root.querySelectorAll('h2, button, small, label, p, kbd')) {
+      const style = getComputedStyle(el);
+      if (style.textOverflow === 'ellipsis') continue;
+      if (el.closest('.sel-strip, .sel-scroll')) continue;
+      if (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1) out.push('cut: ' + el.textContent.trim().slice(0, 40));
+      const r = el.getBoundingClientRect();
+      if (r.right > window.innerWidth + 0.5 || r.bottom > window.innerHeight + 0.5) out.push('outside: ' + el.textContent.trim().slice(0, 40));
+    }
+    for (const bar of root.querySelectorAll('.topbar')) {
+      const [left, right] = [bar.firstElementChild.getBoundingClientRect(), bar.lastElementChild.getBoundingClientRect()];
+      if (left.right > right.left) out.push('the top bar overlaps');
+    }
+    return out;`);
+
+async function setInnerSize(s, width, height) {
+  await s.setWindowRect({ width, height });
+  await s.waitFor(async () => {
+    const [w, h] = await s.execute('return [window.innerWidth, window.innerHeight]');
+    return w === width && h === height;
+  }, { what: `an inner size of ${width} x ${height}` });
+}
+
+// Waits for every tile on screen to have drawn its thumbnail.
+const thumbsDrawn = (s) =>
+  s.waitFor(
+    () =>
+      s.execute(`return [...document.querySelectorAll('.sel-tile .thumb-tile')].filter((t) => t.getBoundingClientRect().top < window.innerHeight)
+        .every((t) => t.querySelector('img.loaded'))`),
+    { what: 'the thumbnails', timeoutMs: 30000 },
+  );
+
+export const tests = [
+  {
+    name: 'selection: counts, filter, rate and comment in the detail view with the session file following, Escape twice',
+    async run(ctx) {
+      const folder = markedFolder(ctx);
+      const home = fs.mkdtempSync(path.join(ctx.tmp, 'home-selection-'));
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await openReview(s, folder, 'fr', 'minuit');
+        const counts = await s.execute('return [...document.querySelectorAll(".sel-chip-count")].map((c) => c.textContent)');
+        assert.deepEqual(counts, ['8', '3', '1', '1', '3']);
+        assert.match(await s.execute('return document.querySelector(".sel-heading small").textContent'), /8 photos · 5 notées/);
+
+        await click(s, '[data-filter=coeur]');
+        await s.waitFor(() => s.execute('return document.querySelectorAll(".sel-tile").length === 3'), { what: 'three tiles' });
+        await click(s, '.sel-tile[data-name="IMG_0002.jpg"]');
+        await s.waitFor(async () => (await position(s)) === '2 / 3', { what: 'the detail view at 2 / 3' });
+
+        // "2" rates "peut": the session file follows; the photo stays at its place.
+        await pressKey(s, '2');
+        await s.waitFor(() => stored(folder)['IMG_0002.jpg']?.level === 'peut', { what: 'the level on disk', timeoutMs: 5000 });
+        assert.equal(await position(s), '2 / 3');
+        await pressKey(s, '0');
+        await s.waitFor(() => stored(folder)['IMG_0002.jpg']?.level === undefined, { what: 'the cleared level on disk', timeoutMs: 5000 });
+
+        const field = await s.findElement('#sel-comment');
+        await s.click(field);
+        await s.sendKeys(field, 'peau 1');
+        await s.waitFor(() => stored(folder)['IMG_0002.jpg']?.comment === 'peau 1', { what: 'the comment on disk', timeoutMs: 5000 });
+        assert.equal(stored(folder)['IMG_0002.jpg']?.level, undefined, 'a digit typed in the comment does not rate');
+
+        await pressKey(s, KEY.escape); // leaves the field
+        assert.equal(await position(s), '2 / 3');
+        await pressKey(s, KEY.right);
+        assert.equal(await position(s), '3 / 3');
+        await pressKey(s, KEY.right);
+        assert.equal(await position(s), '3 / 3');
+        await pressKey(s, KEY.left);
+        await pressKey(s, KEY.left);
+        assert.equal(await position(s), '1 / 3');
+        await pressKey(s, KEY.escape);
+        await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
+        // Still filtered on "coeur": the cleared photo has left it.
+        assert.deepEqual(
+          await s.execute('return [...document.querySelectorAll(".sel-tile")].map((t) => t.dataset.name)'),
+          ['IMG_0001.jpg', 'IMG_0005.jpg'],
+        );
+      }, { home });
+    },
+  },
+  {
+    name: 'selection: screenshots of the grid under every filter and of the detail view, both themes, both sizes, French and German',
+    async run(ctx) {
+      const folder = markedFolder(ctx);
+      const home = fs.mkdtempSync(path.join(ctx.tmp, 'home-selection-shots-'));
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        for (const lang of ['fr', 'de']) {
+          for (const theme of ['minuit', 'sticker']) {
+            await openReview(s, folder, lang, theme);
+            for (const [w, h] of [[1280, 820], [1000, 680]]) {
+              await setInnerSize(s, w, h);
+              await thumbsDrawn(s);
+              assert.deepEqual(await layoutFaults(s), [], `grid ${lang} ${theme} ${w}`);
+              await saveShot(s, `selection-grid-${lang}-${theme}-${w}`);
+              for (const [name, label] of [['IMG_0002.jpg', 'portrait'], ['IMG_0003.jpg', 'landscape']]) {
+                await click(s, `.sel-tile[data-name="${name}"]`);
+                await s.waitFor(() => s.execute('return !!document.querySelector(".sel-stage-photo")?.complete'), { what: 'the photo' });
+                await new Promise((r) => setTimeout(r, 400));
+                assert.deepEqual(await layoutFaults(s), [], `detail ${lang} ${theme} ${w}`);
+                await saveShot(s, `selection-detail-${label}-${lang}-${theme}-${w}`);
+                await pressKey(s, KEY.escape);
+                await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
+              }
+            }
+            if (lang === 'fr' && theme === 'minuit') {
+              for (const filter of ['coeur', 'peut', 'non', 'none']) {
+                await click(s, `[data-filter=${filter}]`);
+                await new Promise((r) => setTimeout(r, 300));
+                await saveShot(s, `selection-filter-${filter}`);
+              }
+              await click(s, '[data-filter=all]');
+            }
+          }
+        }
+      }, { home });
+    },
+  },
+];
