@@ -8,6 +8,7 @@ import { setLanguage, t } from '../i18n';
 import type { Mark, Photo } from '../session/types';
 import type { SessionModel } from '../session/useSession';
 import { argsOf, invoke, resetFakeBridge } from '../test/fakeBridge';
+import { levelById } from '../session/levels';
 import { withField } from '../session/useSession';
 import { SelectionScreen } from './SelectionScreen';
 
@@ -219,7 +220,7 @@ describe('DetailView', () => {
       window.dispatchEvent(event);
     });
     const pressed = [...document.querySelectorAll('.sel-level-btn[aria-pressed=true]')].map((b) => b.querySelector('.sel-dot')!.nextSibling!.textContent);
-    expect(pressed).toEqual(want ? [t(`level.${want}`)] : []);
+    expect(pressed).toEqual(want ? [t(levelById(want)!.labelKey)] : []);
     expect(event.defaultPrevented).toBe(prevented);
   });
 
