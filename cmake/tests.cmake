@@ -29,3 +29,6 @@ foreach(src IN LISTS MF_GTK_TESTS)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
 endforeach()
 include(${CMAKE_SOURCE_DIR}/cmake/fuzz.cmake)
+
+# The install tree: launcher, icons, metainfo; the validators accept them.
+add_test(NAME install_tree COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_tree_test.sh ${CMAKE_BINARY_DIR})

@@ -115,6 +115,11 @@ void launch(int argc, char** argv, LaunchOptions launch) {
     Context ctx = build_context_on_big_stack();
     options.config = ctx.config;
 
+    // The windows' class (X11 WM_CLASS) and Wayland app id are the identifier,
+    // the name of the desktop launcher, so a desktop matches windows to it.
+    const std::string identifier(ctx.config->identifier);
+    g_set_prgname(identifier.c_str());
+
     // The application.
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
@@ -130,9 +135,9 @@ void launch(int argc, char** argv, LaunchOptions launch) {
     const auto& icon = *ctx.config;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(const_cast<guchar*>(icon.icon_rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, icon.icon_width,
                                                  icon.icon_height, icon.icon_width * 4, nullptr, nullptr);
+    gdk_set_program_class(identifier.c_str());
     gtk_window_set_default_icon(pixbuf);
     g_object_unref(pixbuf);
-    g_set_prgname(std::string(ctx.config->package_name).c_str());
     g_set_application_name(std::string(ctx.config->product_name).c_str());
 
     auto* app = new GtkApp(std::move(options));
