@@ -353,6 +353,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 // Defined in bridge.cpp.
 void attach_bridge(GtkApp& app, GtkApp::Window& window, WebKitUserContentManager* ucm);
 void open_external(GtkApp& app, std::string_view uri);
+// Defined in page_close.cpp.
+void keep_page_from_closing(WebKitUserContentManager* ucm);
 
 std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::optional<WindowConfig> limits) {
     if (spec.label.empty()) return std::unexpected(std::string("a window label cannot be empty"));
@@ -394,6 +396,7 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
     Window* raw = entry.get();
     windows_.push_back(std::move(entry));
     attach_bridge(*this, *raw, ucm);
+    keep_page_from_closing(ucm);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
