@@ -1,12 +1,17 @@
-// Who may close the windows: the user and whoever drives the application,
-// never a page by window.close().
+// Who may close the windows: the user (Ctrl+W, Ctrl+Q, the close button) and
+// whoever drives the application, never a page by window.close().
+
+import fs from 'node:fs';
 
 import { assert, withApp } from './lib/assert.mjs';
+import { pressInWindow } from './lib/desktop.mjs';
 import { pageReady, switchTo, waitForNewHandle } from './lib/windows.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Opens the TV window next to main; returns both handles, main current.
+// The shortcuts are pressed as real keys (xdotool): the driver's key actions
+// go to the page, not through the window.
 async function withTv(app) {
   const s = app.session;
   await pageReady(s);
@@ -41,6 +46,31 @@ export const tests = [
         await s.closeWindow().catch(() => {});
         await s.waitFor(async () => (await s.windowHandles()).length === 1, { what: 'the driver to close the TV window' });
         assert.deepEqual(await s.windowHandles(), [main]);
+      });
+    },
+  },
+  {
+    name: 'Ctrl+W in the TV window closes it and leaves the control window',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        const { main } = await withTv(app);
+        await pressInWindow(s, ctx.display, 'Morrowfell — TV', 'ctrl+w');
+        await s.waitFor(async () => (await s.windowHandles()).length === 1, { what: 'the TV window to close' });
+        assert.deepEqual(await s.windowHandles(), [main]);
+        await switchTo(s, main);
+        assert.equal(await s.execute('return window.__MORROWFELL__.label'), 'main');
+        assert.equal(fs.existsSync(app.exitFile), false, 'the process ended');
+      });
+    },
+  },
+  {
+    name: 'Ctrl+Q in the control window closes the TV window and ends the process with exit code 0',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        await withTv(app);
+        await pressInWindow(app.session, ctx.display, 'Morrowfell', 'ctrl+q');
+        assert.equal(await app.waitForExit(), 0);
       });
     },
   },

@@ -355,6 +355,8 @@ void attach_bridge(GtkApp& app, GtkApp::Window& window, WebKitUserContentManager
 void open_external(GtkApp& app, std::string_view uri);
 // Defined in page_close.cpp.
 void keep_page_from_closing(WebKitUserContentManager* ucm);
+// Defined in window_keys.cpp.
+void attach_window_keys(GtkApp& app, GtkWindow* window);
 
 std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::optional<WindowConfig> limits) {
     if (spec.label.empty()) return std::unexpected(std::string("a window label cannot be empty"));
@@ -397,6 +399,7 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
     windows_.push_back(std::move(entry));
     attach_bridge(*this, *raw, ucm);
     keep_page_from_closing(ucm);
+    attach_window_keys(*this, window);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
