@@ -32,3 +32,6 @@ include(${CMAKE_SOURCE_DIR}/cmake/fuzz.cmake)
 
 # The install tree: launcher, icons, metainfo; the validators accept them.
 add_test(NAME install_tree COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_tree_test.sh ${CMAKE_BINARY_DIR})
+# The Debian package: dependencies, apt resolution, the unpacked program starts.
+add_test(NAME debian_package COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/package_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(debian_package PROPERTIES LABELS package TIMEOUT 600)
