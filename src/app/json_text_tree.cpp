@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json_write.hpp"
+#include "base/utf8.hpp"
 
 namespace mf {
 
@@ -138,7 +139,7 @@ std::expected<JsonTextValue, std::string> parse_json_text(std::string_view text)
     // The JSON reader would skip a leading byte-order mark silently; the file
     // format has none, so a file carrying one is not ours.
     if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("byte-order mark"));
-    if (utf8_lossy(text) != text) return std::unexpected(std::string("ill-formed UTF-8"));
+    if (!is_well_formed_utf8(text)) return std::unexpected(std::string("ill-formed UTF-8"));
     // The reader stops quietly at a NUL byte; JSON text never holds one raw.
     if (const auto nul = text.find('\0'); nul != std::string_view::npos)
         return std::unexpected("ill-formed JSON at byte " + std::to_string(nul));

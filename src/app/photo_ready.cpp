@@ -6,6 +6,7 @@
 
 #include "base/json_write.hpp"
 #include "base/path_name.hpp"
+#include "base/utf8.hpp"
 
 namespace mf {
 
@@ -47,7 +48,7 @@ std::string path_key(std::string_view path) {
 bool is_photo_path(std::string_view path) {
     const std::string_view name = last_component(path);
     if (name.empty()) return false;
-    if (utf8_lossy(name) != name) return false;
+    if (!is_well_formed_utf8(name)) return false;
     if (name.front() == '.') return false;
     const std::string ext = ascii_lower_extension(name);
     return ext == "jpg" || ext == "png" || ext == "jpeg";

@@ -1,5 +1,8 @@
 #include "base/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace mf {
 
 Utf8Sequence utf8_sequence_at(std::string_view s, std::size_t i) {
@@ -34,6 +37,25 @@ Utf8Sequence utf8_sequence_at(std::string_view s, std::size_t i) {
         cp = (cp << 6) | (b & 0x3F);
     }
     return {cp, need + 1};
+}
+
+bool is_well_formed_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // A long ASCII run (most of a JSON text) is checked eight bytes at a time.
+        if (s.size() - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const int n = utf8_sequence_at(s, i).length;
+        if (n <= 0) return false;
+        i += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace mf

@@ -17,4 +17,8 @@ struct Utf8Sequence {
 // values above U+10FFFF and sequences cut short are ill-formed.
 Utf8Sequence utf8_sequence_at(std::string_view s, std::size_t i);
 
+// Whether every byte of `s` belongs to a well-formed sequence; reads the text
+// in place (no copy), ASCII runs a word at a time.
+bool is_well_formed_utf8(std::string_view s);
+
 }  // namespace mf

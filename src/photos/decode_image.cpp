@@ -7,6 +7,7 @@
 
 #include "base/json_write.hpp"
 #include "base/os_error.hpp"
+#include "base/utf8.hpp"
 #include "photos/decode_jpeg.hpp"
 #include "photos/decode_png.hpp"
 
@@ -41,7 +42,7 @@ std::optional<std::string> path_extension(std::string_view path) {
     const std::size_t dot = last.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return std::nullopt;
     const std::string_view ext = last.substr(dot + 1);
-    if (utf8_lossy(ext) != ext) return std::nullopt;
+    if (!is_well_formed_utf8(ext)) return std::nullopt;
     return std::string(ext);
 }
 
