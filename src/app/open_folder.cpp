@@ -55,6 +55,7 @@ std::expected<std::vector<Photo>, std::string> scan_photo_entries(const std::str
                                                                   const std::optional<Handoff>& handoff) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir) return std::unexpected(os_error_text(errno));
+    const int dir_fd = ::dirfd(dir.get());
     std::vector<Photo> photos;
     for (;;) {
         errno = 0;
@@ -63,7 +64,7 @@ std::expected<std::vector<Photo>, std::string> scan_photo_entries(const std::str
         std::string path = join_path(folder, ent->d_name);
         // The name test first: other entries cost no metadata query.
         if (!is_photo_path(path)) continue;
-        auto photo = photo_from_path(path);
+        auto photo = photo_in_folder(dir_fd, ent->d_name, path);
         if (!photo) continue;
         if (handoff) {
             const bool fresh = handoff->scope->seen.insert(path);

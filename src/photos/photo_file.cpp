@@ -1,5 +1,6 @@
 #include "photos/photo_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <limits>
@@ -24,14 +25,28 @@ std::uint64_t mtime_millis(const struct stat& st) {
 
 }  // namespace
 
-std::optional<Photo> photo_from_path(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return std::nullopt;  // the system would see a shorter path
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // follows links
+namespace {
+
+std::optional<Photo> photo_of(const struct stat& st, const std::string& path) {
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     const std::string_view name = last_component(path);
     if (name.empty()) return std::nullopt;
     return Photo{utf8_lossy(name), utf8_lossy(path), mtime_millis(st)};
+}
+
+}  // namespace
+
+std::optional<Photo> photo_from_path(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return std::nullopt;  // the system would see a shorter path
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // follows links
+    return photo_of(st, path);
+}
+
+std::optional<Photo> photo_in_folder(int dir_fd, const char* name, const std::string& path) {
+    struct stat st {};
+    if (::fstatat(dir_fd, name, &st, 0) != 0) return std::nullopt;  // follows links
+    return photo_of(st, path);
 }
 
 std::string join_path(const std::string& folder, const std::string& name) {

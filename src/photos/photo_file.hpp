@@ -17,6 +17,11 @@ struct Photo {
 // as given; name and path are made valid UTF-8 (U+FFFD for ill-formed bytes).
 std::optional<Photo> photo_from_path(const std::string& path);
 
+// The same for the entry `name` of the open folder `dir_fd` whose path is
+// `path`: the metadata is read relative to the folder, without walking the
+// folder's path again for each entry of a listing.
+std::optional<Photo> photo_in_folder(int dir_fd, const char* name, const std::string& path);
+
 // Joins a folder text and a file name with one "/" unless the folder already ends with one.
 std::string join_path(const std::string& folder, const std::string& name);
 
