@@ -115,6 +115,19 @@ void append_mark(std::string& out, const std::string& name, const Mark& mark) {
 
 bool sync_unsupported(int err) { return err == EINVAL || err == ENOTSUP || err == EROFS; }
 
+// The text's size when nothing needs escaping: one buffer of it is reserved,
+// so a long session is written without growing the text again and again.
+std::size_t session_text_estimate(const Session& session) {
+    constexpr std::size_t kMarkLayout = 96;   // indents, keys, quotes and separators of one mark
+    constexpr std::size_t kEmailLayout = 12;  // indent, quotes and separator of one address
+    std::size_t size = 64;
+    for (const auto& [name, mark] : session.photos) {
+        size += kMarkLayout + name.size() + mark.comment.size() + (mark.level ? mark.level->size() : 0);
+        for (const std::string& email : mark.emails) size += kEmailLayout + email.size();
+    }
+    return size;
+}
+
 }  // namespace
 
 std::expected<Session, std::string> parse_session_text(std::string_view text) {
@@ -137,7 +150,9 @@ bool is_blank_mark(const Mark& mark) {
 }
 
 std::string session_file_text(const Session& session) {
-    std::string out = "{\n  \"version\": ";
+    std::string out;
+    out.reserve(session_text_estimate(session));
+    out += "{\n  \"version\": ";
     out += std::to_string(session.version);
     out += ",\n  \"photos\": {";
     bool any = false;
