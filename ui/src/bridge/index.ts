@@ -10,6 +10,8 @@
  *  - window.__MORROWFELL__.label is injected at document start: this window's label;
  *    beside it window.__MORROWFELL__.languages: the user's preferred languages as
  *    the system lists them (locale names such as "de_DE.UTF-8", most wanted first).
+ *  - before closing a window, the native side awaits window.__MORROWFELL__.beforeClose()
+ *    (for a bounded time), so that the page can write what it still holds.
  *
  * Framework and plugin functions travel on the same channel under their full
  * names ("plugin:<family>|<command>"); the argument shapes are those below.
@@ -36,6 +38,7 @@ interface PageGlobal {
   languages?: unknown;
   dispatchEvent?: (name: string, payload: Payload) => void;
   invoke?: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+  beforeClose?: () => Promise<void>;
 }
 
 declare global {
@@ -225,6 +228,21 @@ export function installDragRegions(doc: Document = document): () => void {
   return () => doc.removeEventListener('mousedown', onDown);
 }
 
+const beforeClose = new Set<() => unknown>();
+
+/** Runs `handler` (and awaits what it returns) before this window closes. */
+export function onBeforeClose(handler: () => unknown): Unlisten {
+  beforeClose.add(handler);
+  return () => {
+    beforeClose.delete(handler);
+  };
+}
+
+/** Runs every before-close handler; one failing does not keep the others from finishing. */
+export async function runBeforeClose(): Promise<void> {
+  await Promise.allSettled([...beforeClose].map(async (h) => h()));
+}
+
 /**
  * Publishes this module on window.__MORROWFELL__: the native side delivers
  * events through dispatchEvent, and automation scripts call invoke.
@@ -233,5 +251,6 @@ export function installBridgeGlobal(): void {
   const g: PageGlobal = window.__MORROWFELL__ ?? {};
   g.dispatchEvent = dispatchEvent;
   g.invoke = invoke;
+  g.beforeClose = runBeforeClose;
   window.__MORROWFELL__ = g;
 }

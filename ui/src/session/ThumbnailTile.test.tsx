@@ -107,6 +107,15 @@ describe('ThumbnailTile', () => {
     expect(img(again.container)!.getAttribute('src')).toBe('asset://localhost/%2Fshoot%2Fa%20b.jpg');
   });
 
+  it('shows nothing, not a broken picture, when the photo itself is gone too', async () => {
+    invoke.mockRejectedValue('No such file or directory (os error 2)');
+    const { container } = render(<ThumbnailTile photo={photo} />);
+    await act(async () => FakeObserver.bringNear());
+    fireEvent.error(img(container)!);
+    expect(img(container)).toBeNull();
+    expect(container.querySelector('.thumb-tile')).not.toBeNull();
+  });
+
   it('still caches a thumbnail that arrives after its tile has gone', async () => {
     let answer!: (path: string) => void;
     invoke.mockImplementation(() => new Promise((resolve) => (answer = resolve as (p: string) => void)));

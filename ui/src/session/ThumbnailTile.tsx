@@ -33,6 +33,8 @@ export function ThumbnailTile({ photo }: { photo: Photo }) {
   const [src, setSrc] = useState<string | undefined>(() => thumbnailCache.get(key));
   const [shownKey, setShownKey] = useState(key);
   const [loaded, setLoaded] = useState(false);
+  // A photo deleted or unreadable since it was announced: no broken-image sign.
+  const [brokenSrc, setBrokenSrc] = useState<string | undefined>(undefined);
   const box = useRef<HTMLSpanElement>(null);
 
   // A different photo (or a rewritten one) starts over.
@@ -72,7 +74,7 @@ export function ThumbnailTile({ photo }: { photo: Photo }) {
 
   return (
     <span className="thumb-tile" ref={box}>
-      {src && (
+      {src && src !== brokenSrc && (
         <img
           key={src}
           className={loaded ? 'thumb loaded' : 'thumb'}
@@ -81,6 +83,7 @@ export function ThumbnailTile({ photo }: { photo: Photo }) {
           draggable={false}
           decoding="async"
           onLoad={() => setLoaded(true)}
+          onError={() => setBrokenSrc(src)}
         />
       )}
     </span>

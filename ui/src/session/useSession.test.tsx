@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
 
-import { fire, invoke, listenerCount, resetFakeBridge } from '../test/fakeBridge';
+import { closeWindow, fire, invoke, listenerCount, resetFakeBridge } from '../test/fakeBridge';
 import type { OpenResult, Photo } from './types';
 import { handOverFeed, openPhotoFeed, photoPathIn } from './photoFeed';
 import { useSession } from './useSession';
@@ -216,5 +216,58 @@ describe('useSession', () => {
     ])('names a photo of %s as the native side does', (folder, name, path) => {
       expect(photoPathIn(folder, name)).toBe(path);
     });
+  });
+
+  it('keeps a waiting save of the previous folder when the new folder changes within 300 ms', async () => {
+    const hook = mount(opened('/first'));
+    act(() => hook.result.current!.setLevel('a.jpg', 'coeur'));
+    act(() => vi.advanceTimersByTime(100));
+    hook.rerender({ result: opened('/second') });
+    act(() => hook.result.current!.setLevel('b.jpg', 'non'));
+    await act(async () => vi.advanceTimersByTime(300));
+    expect(saves()).toEqual([
+      { folder: '/first', session: { version: 1, photos: { 'a.jpg': { level: 'coeur' } } } },
+      { folder: '/second', session: { version: 1, photos: { 'b.jpg': { level: 'non' } } } },
+    ]);
+  });
+
+  it('writes every waiting save when the window is about to close, and closes once they are answered', async () => {
+    const pending: (() => void)[] = [];
+    invoke.mockImplementation((cmd) =>
+      cmd === 'save_session' ? new Promise<null>((r) => pending.push(() => r(null))) : Promise.resolve(null),
+    );
+    const hook = mount(opened('/first'));
+    act(() => hook.result.current!.setLevel('a.jpg', 'coeur'));
+    hook.rerender({ result: opened('/second') });
+    act(() => hook.result.current!.setSocial('b.jpg', true));
+
+    let closed = false;
+    const closing = closeWindow().then(() => (closed = true));
+    await act(async () => {});
+    // Both written at once, without waiting for their timers.
+    expect(saves()).toEqual([
+      { folder: '/first', session: { version: 1, photos: { 'a.jpg': { level: 'coeur' } } } },
+      { folder: '/second', session: { version: 1, photos: { 'b.jpg': { social: true } } } },
+    ]);
+    pending[0]();
+    await act(async () => {});
+    expect(closed).toBe(false);
+    pending[1]();
+    await act(async () => closing);
+    expect(closed).toBe(true);
+    // Their timers are gone: nothing is written twice.
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(saves()).toHaveLength(2);
+  });
+
+  it('lets the window close at once with nothing waiting, and after a failed save', async () => {
+    const hook = mount(opened());
+    await act(async () => closeWindow());
+    expect(saves()).toEqual([]);
+    invoke.mockRejectedValue('save_notes::Read-only file system (os error 30)');
+    act(() => hook.result.current!.setLevel('a.jpg', 'peut'));
+    await act(async () => closeWindow());
+    expect(saves()).toHaveLength(1);
+    expect(hook.result.current!.saveError).toBe('save_notes::Read-only file system (os error 30)');
   });
 });

@@ -1,4 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { onBeforeClose } from '../bridge';
+import { createSaveQueue } from './saveQueue';
 import { api } from './api';
 import { claimFeed, openPhotoFeed, peekFeed } from './photoFeed';
 import type { Mark, OpenResult, Photo } from './types';
@@ -103,8 +105,6 @@ export function useSession(result: OpenResult | null | undefined): SessionModel 
     return () => feed.close();
   }, [result]);
 
-  // At most one save waits; it carries the folder and marks it was scheduled with.
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -113,21 +113,31 @@ export function useSession(result: OpenResult | null | undefined): SessionModel 
     };
   }, []);
 
-  const scheduleSave = useCallback((next: Record<string, Mark>) => {
-    if (timer.current !== undefined) clearTimeout(timer.current);
-    const target = folderRef.current;
-    timer.current = setTimeout(() => {
-      timer.current = undefined;
-      api.saveSession(target, { version: 1, photos: next }).then(
-        () => {
-          if (mounted.current) setSaveError(null);
-        },
-        (e: unknown) => {
-          if (mounted.current) setSaveError(e instanceof Error ? e.message : String(e));
-        },
-      );
-    }, SAVE_DELAY_MS);
-  }, []);
+  // One waiting save per folder, each carrying the marks it was scheduled
+  // with; all of them are written before the window closes.
+  const [queue] = useState(() =>
+    createSaveQueue(
+      (target, marks) =>
+        api.saveSession(target, { version: 1, photos: marks }).then(
+          () => {
+            if (mounted.current) setSaveError(null);
+          },
+          (e: unknown) => {
+            if (mounted.current) setSaveError(e instanceof Error ? e.message : String(e));
+          },
+        ),
+      SAVE_DELAY_MS,
+    ),
+  );
+  useEffect(() => {
+    const off = onBeforeClose(() => queue.flush());
+    return () => {
+      off();
+      void queue.flush();
+    };
+  }, [queue]);
+
+  const scheduleSave = useCallback((next: Record<string, Mark>) => queue.schedule(folderRef.current, next), [queue]);
 
   // Setters work on the latest marks even when called several times before a render.
   const marksRef = useRef(marks);

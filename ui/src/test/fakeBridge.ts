@@ -25,6 +25,24 @@ export const argsOf = (cmd: string) =>
 
 export const emit = vi.fn(async (_event: string, _payload?: unknown) => {});
 
+/** Messages sent to one window, seen in emitTo.mock.calls; like the real bridge, each is also a command through `invoke`. */
+export const emitTo = vi.fn((target: string, event: string, payload?: unknown) =>
+  Promise.resolve(invoke('plugin:event|emit_to', { target, event, payload: payload ?? null })).then(() => {}),
+);
+
+const closeHandlers = new Set<() => unknown>();
+export const onBeforeClose = vi.fn((handler: () => unknown) => {
+  closeHandlers.add(handler);
+  return () => {
+    closeHandlers.delete(handler);
+  };
+});
+
+/** What the native side does before closing the window: runs the page's handlers and awaits them. */
+export async function closeWindow(): Promise<void> {
+  await Promise.allSettled([...closeHandlers].map(async (h) => h()));
+}
+
 export function fire<T>(event: string, payload: T): void {
   const e: BridgeEvent<T> = { event, payload };
   for (const h of [...(handlers.get(event) ?? [])]) h(e as BridgeEvent);
@@ -36,9 +54,11 @@ export function listenerCount(event: string): number {
 
 export function resetFakeBridge(): void {
   handlers.clear();
+  closeHandlers.clear();
   invoke.mockReset();
   listen.mockClear();
   emit.mockClear();
+  emitTo.mockClear();
 }
 
 export function fakeBridgeModule() {
@@ -46,9 +66,8 @@ export function fakeBridgeModule() {
     invoke,
     listen,
     emit,
-    // Like the real bridge: a targeted event is a command, seen through `invoke`.
-    emitTo: (target: string, event: string, payload?: unknown) =>
-      Promise.resolve(invoke('plugin:event|emit_to', { target, event, payload: payload ?? null })).then(() => {}),
+    emitTo,
+    onBeforeClose,
     windowLabel: () => 'main',
     systemLanguages: () => [],
     // Window and dialog functions travel through `invoke`, under their native names.

@@ -1,0 +1,65 @@
+/** What the live-shoot screen derives from the session and its own state at every change. */
+
+import { photoSrc } from '../session/helpers';
+import type { Mark, Photo, TvShow } from '../session/types';
+
+export interface PilotState {
+  /** The picked photo's name; null follows the latest. */
+  pick: string | null;
+  paused: boolean;
+  /** The photo that was latest when the pause began. */
+  frozen: Photo | null;
+}
+
+export const latestOf = (photos: readonly Photo[]): Photo | null => (photos.length > 0 ? photos[photos.length - 1] : null);
+
+/** The picked photo when there is one, else the latest. */
+export function shownOf(photos: readonly Photo[], pick: string | null): Photo | null {
+  if (pick !== null) {
+    const picked = photos.find((p) => p.name === pick);
+    if (picked) return picked;
+  }
+  return latestOf(photos);
+}
+
+/** The frozen photo while paused (maybe none), else the latest. */
+export const tvPhotoOf = (photos: readonly Photo[], s: Pick<PilotState, 'paused' | 'frozen'>): Photo | null =>
+  s.paused ? s.frozen : latestOf(photos);
+
+/** While paused with a frozen photo: the photos after it; else 0. */
+export function waitingCount(photos: readonly Photo[], s: Pick<PilotState, 'paused' | 'frozen'>): number {
+  if (!s.paused || !s.frozen) return 0;
+  const at = photos.findIndex((p) => p.path === s.frozen!.path);
+  return at < 0 ? 0 : photos.length - 1 - at;
+}
+
+/** Marks with a level, also those of photos no longer listed. */
+export const ratedCount = (marks: Readonly<Record<string, Mark>>): number =>
+  Object.values(marks).filter((m) => m.level !== undefined && m.level !== null && m.level !== '').length;
+
+/** Rating with the level a photo already has clears it. */
+export const nextLevel = (given: string | null, current: string | undefined): string | null =>
+  given !== null && given === current ? null : given;
+
+/** The pick after moving `step` from the shown photo: no wrap, none when it lands on the latest. */
+export function browsePick(photos: readonly Photo[], shown: Photo, step: number): string | null {
+  const at = photos.findIndex((p) => p.path === shown.path);
+  const to = Math.min(photos.length - 1, Math.max(0, (at < 0 ? photos.length - 1 : at) + step));
+  return pickFor(photos, photos[to]);
+}
+
+/** Picking the latest photo is the same as following it. */
+export const pickFor = (photos: readonly Photo[], photo: Photo): string | null =>
+  photo.path === latestOf(photos)?.path ? null : photo.name;
+
+/** The photo just before `photo` in the list; none for the first. */
+export function previousOf(photos: readonly Photo[], photo: Photo): Photo | null {
+  const at = photos.findIndex((p) => p.path === photo.path);
+  return at > 0 ? photos[at - 1] : null;
+}
+
+/** The TV message for a photo; `lastSrc` decides whether it is announced as new. */
+export function tvShowFor(photo: Photo | null, level: string | null, lastSrc: string | null): TvShow {
+  const src = photo ? photoSrc(photo.path) : null;
+  return { src, name: photo ? photo.name : null, level: photo ? level : null, fresh: src !== null && src !== lastSrc };
+}
