@@ -18,6 +18,8 @@ void run(int argc, char** argv) {
         return dispatch_command(app, *state, request);
     };
     options.window_listener = on_main_window_event;
+    // The control window's page writes its waiting save before the window goes.
+    options.close_grace = page_close_grace;
     fw::gtk::launch(argc, argv, std::move(options));
 }
 

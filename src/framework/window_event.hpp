@@ -2,7 +2,9 @@
 // The window events the framework reports to the application's window-event
 // listener (on the main thread, for every window).
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "framework/app_handle.hpp"
@@ -19,5 +21,9 @@ enum class WindowEvent {
 };
 
 using WindowEventListener = std::function<void(AppHandle& app, std::string_view label, WindowEvent event)>;
+
+// How long a window's page may take to finish its work (write what it still
+// holds) before the window goes; none: the window closes at once.
+using CloseGrace = std::function<std::optional<std::chrono::milliseconds>(std::string_view label)>;
 
 }  // namespace mf::fw

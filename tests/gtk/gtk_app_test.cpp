@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -158,6 +159,102 @@ TEST_F(GtkAppTest, MainTakesTheTvAlong) {
     app->destroy_window("tv");
     pump_until([] { return false; }, 200ms);
     EXPECT_TRUE(app->has_window("main"));
+}
+
+// --- closing with a grace: the page finishes its work first ---
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+    if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+}
+
+// Shows a page in the window whose before-close work ends after `ms`
+// milliseconds (never when negative); without `hook`, a page without one.
+void show_page(GtkApp& app, const std::string& label, int ms, bool hook = true) {
+    std::string work = ms < 0 ? "" : "setTimeout(r, " + std::to_string(ms) + ")";
+    std::string html = "<p>page</p>";
+    if (hook) html += "<script>window.__MORROWFELL__ = { beforeClose: () => new Promise((r) => { " + work + " }) };</script>";
+    WebKitWebView* view = app.find(label)->view;
+    bool loaded = false;
+    gulong id = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &loaded);
+    webkit_web_view_load_html(view, html.c_str(), "app://localhost/");
+    // A web process starting on a busy machine can take a while.
+    ASSERT_TRUE(pump_until([&] { return loaded; }, 30s));
+    g_signal_handler_disconnect(view, id);
+}
+
+class GracefulClose : public GtkAppTest {
+protected:
+    std::unique_ptr<GtkApp> make_graceful(std::chrono::milliseconds grace) {
+        mf::fw::gtk::GtkAppOptions options;
+        options.window_listener = [this](mf::fw::AppHandle&, std::string_view label, WindowEvent e) {
+            events.emplace_back(std::string(label), e);
+        };
+        options.close_grace = [grace](std::string_view label) -> std::optional<std::chrono::milliseconds> {
+            if (label == "main") return grace;
+            return std::nullopt;
+        };
+        return std::make_unique<GtkApp>(std::move(options));
+    }
+};
+
+TEST_F(GracefulClose, TheWindowWaitsForItsPageThenGoes) {
+    auto app = make_graceful(60s);
+    ASSERT_TRUE(app->build_window(spec("main")));
+    show_page(*app, "main", 400);
+    ASSERT_TRUE(app->request_close("main"));
+    pump_until([] { return false; }, 150ms);
+    EXPECT_TRUE(app->has_window("main")) << "closed before its page had finished";
+    // Asked again meanwhile (a second click on the close button): one close.
+    ASSERT_TRUE(app->request_close("main"));
+    EXPECT_TRUE(pump_until([&] { return !app->has_window("main"); }, 20s)) << "waited for the whole grace";
+    std::vector<std::pair<std::string, WindowEvent>> want{{"main", WindowEvent::CloseRequested},
+                                                         {"main", WindowEvent::Destroyed}};
+    EXPECT_EQ(lifecycle(), want);
+}
+
+TEST_F(GracefulClose, APageThatNeverAnswersIsClosedWhenTheGraceRunsOut) {
+    auto app = make_graceful(600ms);
+    ASSERT_TRUE(app->build_window(spec("main")));
+    show_page(*app, "main", -1);
+    ASSERT_TRUE(app->request_close("main"));
+    pump_until([] { return false; }, 150ms);
+    EXPECT_TRUE(app->has_window("main"));
+    EXPECT_TRUE(pump_until([&] { return !app->has_window("main"); }, 20s));
+}
+
+TEST_F(GracefulClose, APageWithoutTheHookClosesAtOnce) {
+    auto app = make_graceful(60s);
+    ASSERT_TRUE(app->build_window(spec("main")));
+    show_page(*app, "main", 0, false);
+    ASSERT_TRUE(app->request_close("main"));
+    EXPECT_TRUE(pump_until([&] { return !app->has_window("main"); }, 20s));
+}
+
+TEST_F(GracefulClose, TheViewsOwnCloseTakesTheSameRoadAndOtherWindowsCloseAtOnce) {
+    auto app = make_graceful(60s);
+    ASSERT_TRUE(app->build_window(spec("main")));
+    ASSERT_TRUE(app->build_window(spec("tv")));
+    show_page(*app, "main", 400);
+    show_page(*app, "tv", -1);
+    // What the automation driver and window.close() do.
+    webkit_web_view_try_close(app->find("main")->view);
+    webkit_web_view_try_close(app->find("tv")->view);
+    EXPECT_TRUE(pump_until([&] { return !app->has_window("tv"); }, 20s));
+    EXPECT_TRUE(app->has_window("main"));
+    EXPECT_TRUE(pump_until([&] { return !app->has_window("main"); }, 20s));
+}
+
+TEST_F(GracefulClose, AWaitOutlivedByItsAppDoesNoHarm) {
+    {
+        auto app = make_graceful(300ms);
+        ASSERT_TRUE(app->build_window(spec("main")));
+        show_page(*app, "main", -1);
+        ASSERT_TRUE(app->request_close("main"));
+        pump_until([] { return false; }, 50ms);
+    }
+    // The app is gone with its window; its timer must not fire into it.
+    pump_until([] { return false; }, 600ms);
+    SUCCEED();
 }
 
 TEST_F(GtkAppTest, WorkAndMainThreadHops) {

@@ -238,18 +238,15 @@ gboolean GtkApp::on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer self
 
 gboolean GtkApp::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
     auto* app = static_cast<GtkApp*>(self);
-    for (auto& w : app->windows_) {
-        if (GTK_WIDGET(w->window) == widget) {
-            std::string label = w->label;
-            try {
-                app->notify(label, WindowEvent::CloseRequested);
-            } catch (const std::exception& e) {
-                fatal(std::string("internal error in a window event: ") + e.what());
-            }
-            break;
+    if (Window* w = app->find(widget)) {
+        try {
+            app->close_window(*w);
+        } catch (const std::exception& e) {
+            fatal(std::string("internal error closing a window: ") + e.what());
         }
+        return TRUE;  // close_window destroys it, now or once its page has finished
     }
-    return FALSE;  // go on and destroy the window
+    return FALSE;
 }
 
 void GtkApp::on_destroy(GtkWidget* widget, gpointer self) {
@@ -339,9 +336,14 @@ namespace {
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self);
 WebKitWebView* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
-void on_close(WebKitWebView* view, gpointer) {
-    if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(top))
-        gtk_widget_destroy(top);
+// The page (window.close()) or the automation driver asks the view to close.
+void on_close(WebKitWebView* view, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    try {
+        if (GtkApp::Window* w = app->find(view)) app->close_window(*w);
+    } catch (const std::exception& e) {
+        fatal(std::string("internal error closing a window: ") + e.what());
+    }
 }
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
     // A crashed page would leave a blank window; load it again.

@@ -38,6 +38,7 @@ struct GtkAppOptions {
     FrameworkCommands commands;
     InvokeHandler invoke;
     WindowEventListener window_listener;
+    CloseGrace close_grace;
     std::string data_dir;   // web view storage (persistent)
     std::string cache_dir;  // web view cache; also the application cache folder
     bool automation = false;  // let WebKitWebDriver drive the windows
@@ -51,6 +52,9 @@ public:
         WebKitWebView* view = nullptr;
         GdkRectangle last{};  // last reported position and size
         std::uint64_t serial = 0;  // tells a rebuilt window from the one that bore its label
+        // Set while its page is finishing before the window goes; dropping it
+        // (the window destroyed) cancels the wait.
+        std::shared_ptr<struct CloseWait> close_wait;
     };
 
     // Must be called on the main thread after gtk_init.
@@ -88,6 +92,13 @@ public:
     const AppConfig& config() const { return *options_.config; }
     WebKitWebContext* web_context() const { return context_; }
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+    // The one way a window closes, whatever asked (its close button, a close
+    // request, the page itself, the automation driver): when the application
+    // gives the window a grace, its page is asked to finish (the page's
+    // window.__MORROWFELL__.beforeClose) and the window is destroyed once the
+    // page answers, fails or the grace runs out; otherwise at once.
+    void close_window(Window& window);
 
     // Delivers an event to one window / to every window (main thread only).
     void emit_to_window(Window& window, std::string_view event, std::string_view payload_json);

@@ -111,6 +111,9 @@ void launch(int argc, char** argv, LaunchOptions launch) {
     // The one window-event rule.
     options.window_listener = std::move(launch.window_listener);
 
+    // How long each window's page may take to finish before its window goes.
+    options.close_grace = std::move(launch.close_grace);
+
     // The application context.
     Context ctx = build_context_on_big_stack();
     options.config = ctx.config;

@@ -16,6 +16,9 @@ struct LaunchOptions {
     // Returns false for a name it does not know (the framework then tries its own).
     std::function<bool(AppHandle& app, InvokeRequest& request)> invoke;
     WindowEventListener window_listener;
+    // How long a window's page may take to write what it still holds before
+    // the window goes, whatever closes it; none: at once.
+    CloseGrace close_grace;
 };
 
 // Registers the plugins, builds the configured context, opens the display,
