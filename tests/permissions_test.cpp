@@ -131,6 +131,22 @@ TEST(Capability, UnknownPermissionIsAnErrorNamingIt) {
     }
 }
 
+TEST(Capability, KnowsOnlyWhatIsImplementedOrGrantedByDefault) {
+    // Commands no handler implements and no default set grants are not in the
+    // catalogue: naming them is an unknown permission, not a silent grant of
+    // a call that could only fail.
+    for (const char* id : {"core:window:allow-set-title", "core:window:deny-close", "core:app:allow-app-hide",
+                           "core:webview:allow-create-webview-window", "dialog:allow-ask", "opener:allow-open-path"}) {
+        auto t = resolve_capabilities({Capability{"x", {"main"}, {id}}});
+        ASSERT_FALSE(t) << id;
+        EXPECT_EQ(t.error(), "Permission " + std::string(id) + " not found");
+    }
+    for (const char* id : {"core:window:allow-set-fullscreen", "core:window:allow-is-maximized",
+                           "core:path:allow-join", "core:app:allow-version", "dialog:allow-save",
+                           "opener:deny-open-url"})
+        EXPECT_TRUE(resolve_capabilities({Capability{"x", {"main"}, {id}}})) << id;
+}
+
 TEST(Capability, DenyWinsAndGrantsAddUpAcrossCapabilities) {
     Capability a{"a", {"main"}, {"core:event:default", "core:event:deny-emit"}};
     Capability b{"b", {"tv"}, {"core:event:allow-listen"}};

@@ -18,7 +18,8 @@ constexpr std::string_view kCompiledCapability =
 
 // One permission catalogue: for every command it knows an "allow-" and a
 // "deny-" permission named after it (underscores become hyphens), plus its
-// default set.
+// default set. A catalogue holds only commands that are implemented or that
+// a default set grants (the README lists those granted and not implemented).
 struct Catalogue {
     std::string_view prefix;  // permission identifiers: "<prefix>:allow-set-title"
     std::string_view family;  // full command names: "plugin:<family>|set_title"
@@ -29,12 +30,6 @@ struct Catalogue {
 constexpr std::string_view kAppDefaults[] = {
     "version",  "name",           "framework_version", "identifier", "bundle_type", "register_listener",
     "remove_listener", "supports_multiple_windows",
-};
-constexpr std::string_view kAppCommands[] = {
-    "version",         "name",          "framework_version", "identifier",         "bundle_type",
-    "register_listener", "remove_listener", "supports_multiple_windows", "app_show", "app_hide",
-    "default_window_icon", "set_app_theme", "set_dock_visibility", "fetch_data_store_identifiers",
-    "remove_data_store",
 };
 
 constexpr std::string_view kEventCommands[] = {"listen", "unlisten", "emit", "emit_to"};
@@ -67,13 +62,6 @@ constexpr std::string_view kTrayCommands[] = {
 constexpr std::string_view kWebviewDefaults[] = {
     "get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools",
 };
-constexpr std::string_view kWebviewCommands[] = {
-    "get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools",
-    "create_webview", "create_webview_window", "webview_close", "set_webview_size",
-    "set_webview_position", "set_webview_focus", "set_webview_zoom", "webview_hide", "webview_show",
-    "clear_all_browsing_data", "reparent", "print", "set_webview_background_color",
-    "set_webview_auto_resize",
-};
 
 constexpr std::string_view kWindowDefaults[] = {
     "get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
@@ -91,23 +79,12 @@ constexpr std::string_view kWindowCommands[] = {
     "current_monitor", "primary_monitor", "monitor_from_point", "available_monitors",
     "cursor_position", "theme", "is_always_on_top", "activity_name", "scene_identifier",
     "internal_toggle_maximize",
-    // everything that changes a window
-    "create", "center", "request_user_attention", "set_enabled", "set_resizable", "set_maximizable",
-    "set_minimizable", "set_closable", "set_title", "maximize", "unmaximize", "toggle_maximize",
-    "minimize", "unminimize", "show", "hide", "close", "destroy", "set_decorations", "set_shadow",
-    "set_effects", "set_always_on_top", "set_always_on_bottom", "set_visible_on_all_workspaces",
-    "set_content_protected", "set_size", "set_min_size", "set_max_size", "set_size_constraints",
-    "set_position", "set_fullscreen", "set_simple_fullscreen", "set_focus", "set_focusable",
-    "set_skip_taskbar", "set_cursor_grab", "set_cursor_visible", "set_cursor_icon",
-    "set_cursor_position", "set_ignore_cursor_events", "start_dragging", "start_resize_dragging",
-    "set_progress_bar", "set_badge_count", "set_badge_label", "set_overlay_icon", "set_icon",
-    "set_title_bar_style", "set_theme", "set_background_color",
+    // what changes a window: only what is implemented
+    "set_fullscreen", "start_dragging", "toggle_maximize",
 };
 
-constexpr std::string_view kDialogCommands[] = {"message", "open", "save", "ask", "confirm"};
 constexpr std::string_view kDialogDefaults[] = {"message", "save", "open"};
 
-constexpr std::string_view kOpenerCommands[] = {"open_url", "open_path", "reveal_item_in_dir"};
 constexpr std::string_view kOpenerDefaults[] = {"open_url", "reveal_item_in_dir"};
 
 // The opener's scope-only permission and the addresses it lets through.
@@ -119,14 +96,14 @@ const Catalogue kCatalogues[] = {
     {"core:path", "path", kPathCommands, kPathCommands},
     {"core:event", "event", kEventCommands, kEventCommands},
     {"core:window", "window", kWindowCommands, kWindowDefaults},
-    {"core:webview", "webview", kWebviewCommands, kWebviewDefaults},
-    {"core:app", "app", kAppCommands, kAppDefaults},
+    {"core:webview", "webview", kWebviewDefaults, kWebviewDefaults},
+    {"core:app", "app", kAppDefaults, kAppDefaults},
     {"core:image", "image", kImageCommands, kImageCommands},
     {"core:resources", "resources", kResourcesCommands, kResourcesCommands},
     {"core:menu", "menu", kMenuCommands, kMenuCommands},
     {"core:tray", "tray", kTrayCommands, kTrayCommands},
-    {"dialog", "dialog", kDialogCommands, kDialogDefaults},
-    {"opener", "opener", kOpenerCommands, kOpenerDefaults},
+    {"dialog", "dialog", kDialogDefaults, kDialogDefaults},
+    {"opener", "opener", kOpenerDefaults, kOpenerDefaults},
 };
 constexpr std::size_t kCoreCatalogues = 9;
 
