@@ -109,7 +109,7 @@ export function DetailView({ photo, list, marks, saveError, onGo, onLevel, onCom
                 style={level === l.id ? { background: l.color, color: l.ink, borderColor: l.color } : undefined}
                 onClick={() => onLevel(level === l.id ? null : l.id)}
               >
-                <span className="sel-dot" style={{ background: l.color }} />
+                <span className="sel-dot" style={{ background: level === l.id ? l.ink : l.color }} />
                 {t(l.labelKey)}
                 <kbd>{l.key}</kbd>
               </button>
