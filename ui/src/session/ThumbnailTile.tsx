@@ -1,23 +1,30 @@
 import { useEffect, useRef, useState } from 'react';
-import { api } from './api';
 import { photoSrc } from './helpers';
 import { thumbnailCache, thumbnailKey } from './thumbnailCache';
+import { queueThumbnail } from './thumbnailQueue';
 import type { Photo } from './types';
 
-/** Calls `onNear` once, the first time the element comes within 300 px of the visible area. */
-function watchNear(element: Element, onNear: () => void): () => void {
+/** The nearest ancestor that scrolls: the margin is measured against what it shows, not only the window. */
+function scrollParent(element: Element): Element | null {
+  for (let el = element.parentElement; el; el = el.parentElement) {
+    const overflow = getComputedStyle(el).overflowY;
+    if (overflow === 'auto' || overflow === 'scroll') return el;
+  }
+  return null;
+}
+
+/** Reports each time the element comes within 300 px of the visible area, or leaves it. */
+function watchNear(element: Element, onChange: (near: boolean) => void): () => void {
   if (typeof IntersectionObserver === 'undefined') {
-    onNear();
+    onChange(true);
     return () => {};
   }
   const observer = new IntersectionObserver(
     (entries) => {
-      if (entries.some((e) => e.isIntersecting)) {
-        observer.disconnect();
-        onNear();
-      }
+      const last = entries[entries.length - 1];
+      if (last) onChange(last.isIntersecting);
     },
-    { rootMargin: '300px' },
+    { root: scrollParent(element), rootMargin: '300px' },
   );
   observer.observe(element);
   return () => observer.disconnect();
@@ -54,20 +61,22 @@ export function ThumbnailTile({ photo }: { photo: Photo }) {
     if (!box.current) return;
     let alive = true;
     const path = photo.path;
-    const stop = watchNear(box.current, () => {
-      api.thumbnail(path).then(
-        (thumbPath) => {
-          const url = photoSrc(thumbPath);
-          thumbnailCache.set(key, url);
-          if (alive) setSrc(url);
-        },
-        () => {
-          if (alive) setSrc(photoSrc(path));
-        },
-      );
+    // Queued while near; taken back if the tile leaves the margin before its turn.
+    let cancel: (() => boolean) | undefined;
+    const stop = watchNear(box.current, (near) => {
+      if (near && !cancel) {
+        cancel = queueThumbnail(path, (thumbPath) => {
+          stop();
+          if (thumbPath !== null) thumbnailCache.set(key, photoSrc(thumbPath));
+          if (alive) setSrc(photoSrc(thumbPath ?? path));
+        });
+      } else if (!near && cancel?.()) {
+        cancel = undefined;
+      }
     });
     return () => {
       alive = false;
+      cancel?.();
       stop();
     };
   }, [key, photo.path]);

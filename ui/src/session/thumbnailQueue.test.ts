@@ -1,0 +1,54 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
+
+import { deferred } from '../test/deferred';
+import { invoke, resetFakeBridge } from '../test/fakeBridge';
+import { maxInFlight, queueThumbnail, resetThumbnailQueue } from './thumbnailQueue';
+
+const sent = () => invoke.mock.calls.filter(([c]) => c === 'thumbnail').map(([, a]) => (a as { path: string }).path);
+
+describe('thumbnail queue', () => {
+  let answers: Map<string, ReturnType<typeof deferred<string>>>;
+  beforeEach(() => {
+    resetFakeBridge();
+    resetThumbnailQueue();
+    vi.stubGlobal('navigator', { hardwareConcurrency: 2 });
+    answers = new Map();
+    invoke.mockImplementation((_cmd: string, args?: Record<string, unknown>) => {
+      const d = deferred<string>();
+      answers.set(String(args?.path), d);
+      return d.promise;
+    });
+    return () => vi.unstubAllGlobals();
+  });
+
+  it('keeps as many in flight as the native workers, then serves the latest queued first', async () => {
+    expect(maxInFlight()).toBe(2);
+    const done = vi.fn();
+    for (const p of ['a', 'b', 'c', 'd', 'e']) queueThumbnail(p, done);
+    expect(sent()).toEqual(['a', 'b']);
+    answers.get('a')!.resolve('/t/a.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'e']));
+    expect(done).toHaveBeenCalledWith('/t/a.jpg');
+    answers.get('b')!.reject(new Error('unreadable'));
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'e', 'd']));
+    expect(done).toHaveBeenCalledWith(null);
+  });
+
+  it('drops a request taken back before it is sent, and keeps one already sent', async () => {
+    const done = vi.fn();
+    const takeA = queueThumbnail('a', done);
+    queueThumbnail('b', done);
+    const takeC = queueThumbnail('c', done);
+    queueThumbnail('d', done);
+    expect(takeC()).toBe(true);
+    expect(takeA()).toBe(false);
+    answers.get('a')!.resolve('/t/a.jpg');
+    answers.get('b')!.resolve('/t/b.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'd']));
+    answers.get('d')!.resolve('/t/d.jpg');
+    await vi.waitFor(() => expect(done).toHaveBeenCalledTimes(3));
+    expect(sent()).not.toContain('c');
+  });
+});

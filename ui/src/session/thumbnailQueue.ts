@@ -1,0 +1,55 @@
+import { api } from './api';
+
+/**
+ * Page-side queue of `thumbnail` requests. No more are in flight than the
+ * native side has workers; the rest wait here, the most recently queued
+ * first, so that after a fast scroll the tiles now on screen come before the
+ * ones scrolled past. A request not yet sent can be taken back.
+ */
+interface Job {
+  path: string;
+  done: (thumbPath: string | null) => void;
+}
+
+/** The native pool has one worker per hardware thread, at least 2. */
+export const maxInFlight = (): number => Math.max(2, (typeof navigator !== 'undefined' && navigator.hardwareConcurrency) || 2);
+
+const waiting: Job[] = [];
+let inFlight = 0;
+
+function pump(): void {
+  while (inFlight < maxInFlight() && waiting.length > 0) {
+    const job = waiting.pop()!;
+    inFlight += 1;
+    const settle = (thumbPath: string | null) => {
+      inFlight -= 1;
+      job.done(thumbPath);
+      pump();
+    };
+    api.thumbnail(job.path).then(settle, () => settle(null));
+  }
+}
+
+/**
+ * Asks for the thumbnail of `path`; `done` gets its file path, or null when it
+ * cannot be made. The returned function drops the request if it has not been
+ * sent yet and says whether it did (a request already sent still completes
+ * and calls `done`).
+ */
+export function queueThumbnail(path: string, done: (thumbPath: string | null) => void): () => boolean {
+  const job: Job = { path, done };
+  waiting.push(job);
+  pump();
+  return () => {
+    const at = waiting.indexOf(job);
+    if (at < 0) return false;
+    waiting.splice(at, 1);
+    return true;
+  };
+}
+
+/** Only for tests: forgets waiting requests and the count in flight. */
+export function resetThumbnailQueue(): void {
+  waiting.length = 0;
+  inFlight = 0;
+}
