@@ -26,7 +26,10 @@ function pump(): void {
       job.done(thumbPath);
       pump();
     };
-    api.thumbnail(job.path).then(settle, () => settle(null));
+    // Through a promise, so that even a request that throws at once frees its place.
+    Promise.resolve()
+      .then(() => api.thumbnail(job.path))
+      .then(settle, () => settle(null));
   }
 }
 
