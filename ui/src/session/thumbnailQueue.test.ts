@@ -27,7 +27,7 @@ describe('thumbnail queue', () => {
     expect(maxInFlight()).toBe(2);
     const done = vi.fn();
     for (const p of ['a', 'b', 'c', 'd', 'e']) queueThumbnail(p, done);
-    expect(sent()).toEqual(['a', 'b']);
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b']));
     answers.get('a')!.resolve('/t/a.jpg');
     await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'e']));
     expect(done).toHaveBeenCalledWith('/t/a.jpg');
@@ -42,6 +42,7 @@ describe('thumbnail queue', () => {
     queueThumbnail('b', done);
     const takeC = queueThumbnail('c', done);
     queueThumbnail('d', done);
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b']));
     expect(takeC()).toBe(true);
     expect(takeA()).toBe(false);
     answers.get('a')!.resolve('/t/a.jpg');
