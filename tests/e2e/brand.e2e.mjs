@@ -6,7 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { assert, withApp } from './lib/assert.mjs';
-import { appReady, introShown, pressKey, skipIntro } from './lib/page.mjs';
+import { introShown, pageReady, pressKey, skipIntro } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -40,7 +40,7 @@ const introWatch = (session) => session.execute('return window.__introWatch');
 // before `before` ms had passed (a loaded machine may be slower).
 async function withEarlyIntro(session, before, body) {
   for (let attempt = 0; ; attempt++) {
-    await appReady(session);
+    await pageReady(session);
     const w = await watchIntro(session);
     if (w.present && !w.leavingAtWatch && w.watchedAt < before) return body(w);
     if (attempt === 4) throw new Error(`the intro could not be watched in time: ${JSON.stringify(w)}`);
@@ -86,7 +86,7 @@ export const tests = [
         assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
         const tv = await s.waitFor(async () => (await s.windowHandles()).find((h) => h !== main), { what: 'the TV window' });
         await s.cmd('POST', '/window', { handle: tv });
-        await appReady(s);
+        await pageReady(s);
         assert.equal(await introShown(s), false);
         assert.equal(await s.execute('return document.querySelectorAll("[data-testid=cursor-glow], svg.logo").length'), 0);
       });
@@ -113,7 +113,7 @@ export const tests = [
       fs.writeFileSync(path.join(home, 'config', 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
       await withApp(ctx, async (app) => {
         const s = app.session;
-        await appReady(s);
+        await pageReady(s);
         assert.equal(await s.execute('return matchMedia("(prefers-reduced-motion: reduce)").matches'), true);
         // Watched before it leaves, it is seen to start leaving at about 300 ms;
         // watched later, it has left long before the 2.3 s of the animated intro.
@@ -129,7 +129,7 @@ export const tests = [
           if (attempt === 3) throw new Error(`watched too late to tell: ${JSON.stringify(w)}`);
           await s.execute('location.reload()');
           await s.waitFor(async () => (await s.execute('return !window.__introWatch')), { what: 'the reload' });
-          await appReady(s);
+          await pageReady(s);
         }
         await skipIntro(s);
         const still = await s.execute(`
@@ -151,7 +151,7 @@ export const tests = [
     async run(ctx) {
       await withApp(ctx, async (app) => {
         const s = app.session;
-        await appReady(s);
+        await pageReady(s);
         await skipIntro(s);
         await clickCredits(s);
         await s.waitFor(
@@ -180,7 +180,7 @@ export const tests = [
       fs.writeFileSync(path.join(folder, 'IMG_0001.png'), tinyPng());
       await withApp(ctx, async (app) => {
         const s = app.session;
-        await appReady(s);
+        await pageReady(s);
         await s.execute(`localStorage.setItem('morrowfell.lastFolder', arguments[0]); location.reload();`, [folder]);
         await s.waitFor(async () => (await s.execute('return document.querySelector("[data-testid=review]") !== null')), {
           what: 'the reloaded page',

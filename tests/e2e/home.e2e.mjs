@@ -7,13 +7,13 @@ import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
 import { pressInWindow } from './lib/desktop.mjs';
-import { appReady, skipIntro } from './lib/page.mjs';
+import { pageReady, skipIntro } from './lib/page.mjs';
 import { noisePng, tinyPng } from './lib/photos.mjs';
 
 const LANGS = ['fr', 'en', 'de', 'es', 'it', 'pt', 'lb'];
 
 async function homeShown(session) {
-  await appReady(session);
+  await pageReady(session);
   await skipIntro(session);
   await session.waitFor(() => session.execute('return !!document.querySelector("[data-screen=home]")'), {
     what: 'the home screen',

@@ -2,7 +2,7 @@
 // End-to-end checks of the real application under Xvfb, driven through
 // WebKitWebDriver. Every tests/e2e/*.e2e.mjs file exports `tests`: a list of
 // { name, run(ctx) } run in order; each check launches the application itself
-// (launchApp in lib/env.mjs) and closes it.
+// (withApp in lib/assert.mjs, or withWeston in lib/weston.mjs) and closes it.
 //
 //   node tests/e2e/run.mjs [--binary <path>] [filter]
 //

@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
+import { pageReady } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
 
 const assetUrl = (file) => 'asset://localhost/' + encodeURIComponent(file);
@@ -68,19 +69,12 @@ async function clickLink(app, href, target, modifiers = '') {
   });
 }
 
-async function pageReady(app) {
-  await app.session.waitFor(
-    () => app.session.execute('return document.readyState === "complete" && document.getElementById("root")?.childElementCount > 0'),
-    { what: 'the page to render' },
-  );
-}
-
 export const tests = [
   {
     name: 'main window: title, inner size, the embedded page and its label',
     async run(ctx) {
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         assert.equal(await app.session.title(), 'Morrowfell');
         assert.deepEqual(await app.session.execute('return [window.innerWidth, window.innerHeight]'), [1280, 820]);
         assert.equal(await app.session.url(), 'app://localhost/index.html');
@@ -109,7 +103,7 @@ export const tests = [
     name: 'bridge: answers, unknown commands and argument errors',
     async run(ctx) {
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         const cases = [
           ['stop_watching', undefined, { ok: null }],
           ['stop_watching', { ignored: 1 }, { ok: null }],
@@ -139,7 +133,7 @@ export const tests = [
     name: 'events: a page emit reaches the page, emit_to only its target',
     async run(ctx) {
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         await app.session.execute(`
           window.__got = [];
           const m = window.__MORROWFELL__;
@@ -170,7 +164,7 @@ export const tests = [
       fs.writeFileSync(path.join(folder, 'sub', 'b.png'), png);
       fs.writeFileSync(path.join(folder, 'été #1%.png'), png);
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         assert.equal(await loads(app, assetUrl(path.join(folder, 'a photo.png'))), false, 'allowed before open_folder');
         const opened = await app.invoke('open_folder', { folder, watch: false });
         assert.ok('ok' in opened, JSON.stringify(opened));
@@ -186,7 +180,7 @@ export const tests = [
     name: 'navigation never leaves the application',
     async run(ctx) {
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         await app.session.execute('window.__marker = 42; location.href = "https://example.invalid/";');
         await app.session.execute('window.open("https://example.invalid/", "_blank");');
         await new Promise((r) => setTimeout(r, 300));
@@ -201,7 +195,7 @@ export const tests = [
     async run(ctx) {
       const desk = homeWithRecordingOpener(ctx);
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         await clickLink(app, 'https://example.invalid/a', '_blank');
         await app.session.waitFor(() => desk.opened().length >= 1, { what: 'the link to open outside' });
         await clickLink(app, 'mailto:someone@example.invalid', '_blank');
@@ -228,13 +222,13 @@ export const tests = [
     async run(ctx) {
       const home = fs.mkdtempSync(path.join(ctx.tmp, 'home-kept-'));
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         await app.session.execute('localStorage.setItem("morrowfell.e2e", "kept é")');
         await app.session.closeWindow().catch(() => {});
         assert.equal(await app.waitForExit(), 0);
       }, { home });
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         assert.equal(await app.session.execute('return localStorage.getItem("morrowfell.e2e")'), 'kept é');
       }, { home });
     },
@@ -243,7 +237,7 @@ export const tests = [
     name: 'main cannot be made smaller than 1000 x 680',
     async run(ctx) {
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         await app.session.cmd('POST', '/window/rect', { width: 600, height: 400 }).catch(() => {});
         await new Promise((r) => setTimeout(r, 300));
         const [w, h] = await app.session.execute('return [window.innerWidth, window.innerHeight]');
@@ -260,7 +254,7 @@ export const tests = [
     name: 'closing main closes the TV window and ends the process with exit code 0',
     async run(ctx) {
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
         await app.session.waitFor(async () => (await app.session.windowHandles()).length === 2, { what: 'the TV window' });
         await app.session.closeWindow().catch(() => {});
@@ -272,7 +266,7 @@ export const tests = [
     name: 'closing main ends the process with exit code 0',
     async run(ctx) {
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await pageReady(app.session);
         await app.session.closeWindow().catch(() => {});
         assert.equal(await app.waitForExit(), 0);
         assert.equal(app.stderr().includes('erreur'), false, app.stderr());

@@ -7,9 +7,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
+import { pageReady } from './lib/page.mjs';
 import { saveShot } from './lib/shots.mjs';
 import { withWeston } from './lib/weston.mjs';
-import { pageReady, switchTo, waitForNewHandle } from './lib/windows.mjs';
+import { switchTo, waitForNewHandle } from './lib/windows.mjs';
 
 const BLACK = 'rgb(0, 0, 0)';
 // How long the nested compositor may take to follow a window change on a loaded machine.

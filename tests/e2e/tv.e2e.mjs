@@ -7,8 +7,9 @@ import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
 import { pressInWindow } from './lib/desktop.mjs';
+import { pageReady } from './lib/page.mjs';
 import { withWeston } from './lib/weston.mjs';
-import { pageReady, switchTo, waitForNewHandle } from './lib/windows.mjs';
+import { switchTo, waitForNewHandle } from './lib/windows.mjs';
 
 const TV_TITLE = 'Morrowfell \u2014 TV';
 

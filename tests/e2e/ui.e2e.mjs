@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
-import { appReady, skipIntro } from './lib/page.mjs';
+import { pageReady, skipIntro } from './lib/page.mjs';
 
 // What the page shows of its language and theme.
 const pageState = (session) =>
@@ -40,7 +40,7 @@ export const tests = [
     async run(ctx) {
       const home = fs.mkdtempSync(path.join(ctx.tmp, 'home-ui-'));
       await withApp(ctx, async (app) => {
-        await appReady(app.session);
+        await pageReady(app.session);
         const first = await pageState(app.session);
         // Nothing chosen yet: the default theme is applied and written back.
         assert.equal(first.theme, 'minuit');
@@ -55,7 +55,7 @@ export const tests = [
         assert.equal(await app.waitForExit(), 0);
       }, { home });
       await withApp(ctx, async (app) => {
-        await appReady(app.session);
+        await pageReady(app.session);
         const s = await pageState(app.session);
         assert.equal(s.lang, 'de');
         assert.equal(s.theme, 'arcade');
@@ -65,7 +65,7 @@ export const tests = [
         assert.equal(s.storedTheme, 'arcade');
         // An id no theme has falls back to minuit, which is stored in its place.
         await app.session.execute(`localStorage.setItem('morrowfell.theme', 'sepia'); location.reload();`);
-        await appReady(app.session);
+        await pageReady(app.session);
         const after = await pageState(app.session);
         assert.equal(after.theme, 'minuit');
         assert.equal(after.storedTheme, 'minuit');
@@ -78,12 +78,12 @@ export const tests = [
     async run(ctx) {
       await withApp(ctx, async (app) => {
         const s = app.session;
-        await appReady(s);
+        await pageReady(s);
         const main = (await s.windowHandles())[0];
         assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
         const tv = await s.waitFor(async () => (await s.windowHandles()).find((h) => h !== main), { what: 'the TV window' });
         await switchTo(s, tv);
-        await appReady(s);
+        await pageReady(s);
         assert.equal(await s.execute('return location.hash'), '#/tv');
         assert.equal(await s.execute('return document.querySelectorAll("[data-screen]").length'), 1);
         assert.equal(await s.execute('return document.querySelector("[data-screen]").dataset.screen'), 'tv');

@@ -1,11 +1,13 @@
 // What the checks do with the page itself: wait for its first render, press
 // keys, get the intro out of the way.
 
-// Waits until the page has rendered once (the root marks itself ready).
-export async function appReady(session) {
-  await session.waitFor(() => session.execute('return !!document.querySelector("[data-ready=true]")'), {
-    what: 'the page to render',
-  });
+// Waits until the current window's page has loaded and rendered once (the
+// root marks itself ready after its first render, in either window).
+export async function pageReady(session) {
+  await session.waitFor(
+    () => session.execute('return document.readyState === "complete" && !!document.querySelector("[data-ready=true]")'),
+    { what: 'the page to render' },
+  );
 }
 
 // Presses and releases one key (a WebDriver key value, e.g. '\uE008' for Shift) in the current window.
