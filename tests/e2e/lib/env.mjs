@@ -49,7 +49,8 @@ export async function startXvfb() {
   return { display, stop: () => stopChild(child) };
 }
 
-async function stopChild(child) {
+// Ends a child process: TERM, then KILL after 3 s.
+export async function stopChild(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const gone = new Promise((r) => child.once('exit', r));
   child.kill('SIGTERM');
