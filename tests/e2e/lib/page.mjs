@@ -2,11 +2,12 @@
 // keys, get the intro out of the way.
 
 // Waits until the current window's page has loaded and rendered once (the
-// root marks itself ready after its first render, in either window).
+// root marks itself ready after its first render, in either window). A
+// loaded machine takes over ten seconds for a first render under Weston.
 export async function pageReady(session) {
   await session.waitFor(
     () => session.execute('return document.readyState === "complete" && !!document.querySelector("[data-ready=true]")'),
-    { what: 'the page to render' },
+    { what: 'the page to render', timeoutMs: 30000 },
   );
 }
 
