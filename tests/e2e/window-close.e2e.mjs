@@ -5,7 +5,8 @@ import fs from 'node:fs';
 
 import { assert, withApp } from './lib/assert.mjs';
 import { pressInWindow } from './lib/desktop.mjs';
-import { pageReady, switchTo, waitForNewHandle } from './lib/windows.mjs';
+import { pageReady } from './lib/page.mjs';
+import { switchTo, waitForNewHandle } from './lib/windows.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
