@@ -161,6 +161,7 @@ function Live({ photoNames, initial, saveError = null }: { photoNames: string[];
     saveError,
     setLevel: (name, level) => setMarks((m) => withField(m, name, 'level', level)),
     setComment: (name, comment) => setMarks((m) => withField(m, name, 'comment', comment)),
+    setEmails: (name, emails) => setMarks((m) => withField(m, name, 'emails', emails)),
   };
   return <SelectionScreen seance={model} onHome={() => {}} onTheme={() => {}} />;
 }
@@ -258,6 +259,17 @@ describe('DetailView', () => {
       { src, name: names(2)[1], level: 'non', fresh: false },
     ]);
     expect(argsOf('plugin:event|emit_to').every((a) => a.target === 'tv')).toBe(true);
+  });
+
+  it('offers the previous photo\'s people, and none on the first photo', () => {
+    const [a, b] = names(2);
+    render(<Live photoNames={names(2)} initial={{ [a]: { emails: ['lea@example.lu'] } }} />);
+    fireEvent.click(tile(a));
+    expect(screen.queryByRole('button', { name: /Mêmes personnes/ })).toBeNull();
+    key('ArrowRight');
+    fireEvent.click(screen.getByRole('button', { name: /Mêmes personnes/ }));
+    key('Escape');
+    expect(within(tile(b)).getByRole('img', { name: '1 personne' })).toBeTruthy();
   });
 
   it('shows a failed save in the panel', () => {

@@ -119,9 +119,12 @@ export function SelectionScreen({ seance, onHome, onTheme }: SelectionScreenProp
           list={detail.list}
           marks={marks}
           saveError={seance.saveError}
+          knownEmails={seance.knownEmails}
           onGo={(p) => setDetail({ name: p.name, list: detail.list })}
           onLevel={(level) => seance.setLevel(detailPhoto.name, level)}
           onComment={(comment) => seance.setComment(detailPhoto.name, comment)}
+          onEmails={(emails) => seance.setEmails(detailPhoto.name, emails)}
+          onSocial={(social) => seance.setSocial(detailPhoto.name, social)}
           onClose={() => setDetail(null)}
         />
       )}

@@ -5,6 +5,7 @@ import { isTyping, photoSrc } from '../../session/helpers';
 import { LEVELS, levelById } from '../../session/levels';
 import { ThumbnailTile } from '../../session/ThumbnailTile';
 import type { Mark, Photo, TvShow } from '../../session/types';
+import { PeopleEditor } from '../../people/PeopleEditor';
 import { MaximizeButton } from '../../shell/MaximizeButton';
 import { IconBack, IconForward, IconGrid } from '../../theme/icons';
 
@@ -13,9 +14,12 @@ export interface DetailViewProps {
   list: readonly Photo[];
   marks: Readonly<Record<string, Mark>>;
   saveError: string | null;
+  knownEmails: readonly string[];
   onGo: (photo: Photo) => void;
   onLevel: (level: string | null) => void;
   onComment: (comment: string) => void;
+  onEmails: (emails: string[]) => void;
+  onSocial: (social: boolean) => void;
   onClose: () => void;
 }
 
@@ -23,7 +27,8 @@ const markOf = (marks: Readonly<Record<string, Mark>>, name: string): Mark | und
   Object.prototype.hasOwnProperty.call(marks, name) ? marks[name] : undefined;
 
 /** One photo at a time over the grid, with its rating, comment and the strip of the list it was opened from. */
-export function DetailView({ photo, list, marks, saveError, onGo, onLevel, onComment, onClose }: DetailViewProps) {
+export function DetailView(props: DetailViewProps) {
+  const { photo, list, marks, saveError, knownEmails, onGo, onLevel, onComment, onEmails, onSocial, onClose } = props;
   const index = list.findIndex((p) => p.path === photo.path);
   const mark = markOf(marks, photo.name);
   const level = mark?.level ?? null;
@@ -129,6 +134,16 @@ export function DetailView({ photo, list, marks, saveError, onGo, onLevel, onCom
             onChange={(e) => onComment(e.target.value)}
           />
           <small>{t('sel.commentHelp')}</small>
+          {/* Re-created for each photo, with the addresses of the photo before it. */}
+          <PeopleEditor
+            key={photo.path}
+            emails={mark?.emails ?? []}
+            social={mark?.social === true}
+            suggestions={knownEmails}
+            previous={prev ? (markOf(marks, prev.name)?.emails ?? []) : null}
+            onEmails={onEmails}
+            onSocial={onSocial}
+          />
           {saveError !== null && (
             <p role="alert" className="alert-error">
               {t('err.save_notes')} <small>{saveError}</small>
