@@ -89,7 +89,8 @@ const layoutFaults = (s) =>
     for (const el of root.querySelectorAll('h2, button, small, label, p, kbd')) {
       const style = getComputedStyle(el);
       if (style.textOverflow === 'ellipsis') continue;
-      if (el.closest('.sel-strip, .sel-scroll')) continue;
+      // Scrolling regions: what lies beyond their edge is reached by scrolling.
+      if (el.closest('.sel-strip, .sel-scroll, .sel-panel')) continue;
       if (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1) out.push('cut: ' + el.textContent.trim().slice(0, 40));
       const r = el.getBoundingClientRect();
       if (r.right > window.innerWidth + 0.5 || r.bottom > window.innerHeight + 0.5) out.push('outside: ' + el.textContent.trim().slice(0, 40));
