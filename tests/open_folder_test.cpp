@@ -23,6 +23,7 @@
 #include "app/commands.hpp"
 #include "app/folder_watcher.hpp"
 #include "app/ready_queue.hpp"
+#include "app/session_set_aside.hpp"
 #include "framework/headless/headless_app.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/watch_fixtures.hpp"
@@ -444,4 +445,57 @@ TEST_F(OpenFolder, PhotosRacingTheListingAreListedOrAnnouncedOnce) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a photo came twice";
     EXPECT_EQ(names.size(), 3000u + kRacing) << listed << " listed";
+}
+
+// Before, a session file with one unreadable value read as the empty session
+// and the next save replaced all its marks with the new one.
+TEST_F(OpenFolder, UnreadableSessionFileIsSetAsideAndOutlivesTheNextSave) {
+    ScratchFolder d;
+    std::string old = R"({"version":1,"photos":{)";
+    for (int i = 0; i < 50; ++i) old += "\"p" + std::to_string(i) + R"(.jpg":{"level":"coeur"},)";
+    old += R"("last.jpg":{"social":"yes"}}})";
+    write_bytes(d.file(".morrowfell.json"), old);
+
+    const auto result = open(d.path(), false);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_TRUE(result->ends_with(R"("session":{"version":1,"photos":{}}})")) << *result;
+    EXPECT_FALSE(d.exists(".morrowfell.json"));
+    std::vector<std::string> aside;
+    for (const auto& name : d.listing())
+        if (name.starts_with(".morrowfell.json.unreadable-")) aside.push_back(name);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(d.read(aside[0]), old);
+
+    mf::Session one;
+    one.photos["a.jpg"].social = true;
+    ASSERT_TRUE(mf::save_session(d.path(), one).has_value());
+    EXPECT_EQ(d.read(aside[0]), old);
+
+    // The next unreadable file never takes the first one's name, even within
+    // the same millisecond; a readable one and a missing one stay where they are.
+    write_bytes(d.file(".morrowfell.json"), "{not json");
+    ASSERT_TRUE(open(d.path(), false).has_value());
+    write_bytes(d.file(".morrowfell.json"), "{not json either");
+    ASSERT_TRUE(open(d.path(), false).has_value());
+    std::vector<std::string> all;
+    for (const auto& name : d.listing())
+        if (name.starts_with(".morrowfell.json.unreadable-")) all.push_back(name);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(d.read(aside[0]), old);
+
+    ASSERT_TRUE(mf::save_session(d.path(), one).has_value());
+    ASSERT_TRUE(open(d.path(), false).has_value());
+    ASSERT_TRUE(d.exists(".morrowfell.json"));
+    ::unlink(d.file(".morrowfell.json").c_str());
+    ASSERT_TRUE(open(d.path(), false).has_value());
+    EXPECT_EQ(d.listing().size(), 3u);
+}
+
+TEST(UnreadableSessionName, UtcToTheMillisecondSortsByTime) {
+    using namespace std::chrono;
+    const auto at = system_clock::time_point(sys_days(year{2026} / 12 / 16).time_since_epoch() + 17h + 8min +
+                                             47s + 123ms);
+    EXPECT_EQ(mf::unreadable_session_name(at), ".morrowfell.json.unreadable-20261216T170847.123Z");
+    EXPECT_EQ(mf::unreadable_session_name(at + 877ms), ".morrowfell.json.unreadable-20261216T170848.000Z");
+    EXPECT_LT(mf::unreadable_session_name(at), mf::unreadable_session_name(at + 1ms));
 }

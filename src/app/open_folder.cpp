@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <cerrno>
 #include <memory>
@@ -23,7 +24,7 @@
 #include "app/photo_watch.hpp"
 #include "app/ready_queue.hpp"
 #include "app/records_json.hpp"
-#include "app/session_file.hpp"
+#include "app/session_set_aside.hpp"
 #include "base/json_write.hpp"
 #include "base/os_error.hpp"
 #include "photos/photo_complete.hpp"
@@ -145,7 +146,13 @@ CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string
     }
     swap_watch(state, id, watch ? std::move(*watcher) : nullptr, std::move(scope));
 
-    const Session session = read_session_file(folder);
+    // An unreadable session file is moved aside, never left for the next
+    // save to replace; the folder still opens with the empty session.
+    const SessionOpen opened = open_session_file(folder);
+    if (!opened.set_aside)
+        std::fprintf(stderr, "morrowfell: the unreadable session file in %s could not be set aside: %s\n",
+                     folder.c_str(), opened.set_aside.error().c_str());
+    const Session& session = opened.session;
 
     std::string out = "{\"folder\":";
     append_json_string(out, folder);

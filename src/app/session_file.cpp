@@ -38,12 +38,13 @@ private:
 };
 
 // Reads a whole regular file; anything else (a folder, a pipe, a device)
-// is not a session file and must not block or run on forever.
-std::optional<std::string> read_regular_file(const std::string& path) {
+// is not a session file and must not block or run on forever. The error is errno.
+std::expected<std::string, int> read_regular_file(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return std::nullopt;
+    if (fd.get() < 0) return std::unexpected(errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
+    if (!S_ISREG(st.st_mode)) return std::unexpected(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     std::string text;
     text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
@@ -51,7 +52,7 @@ std::optional<std::string> read_regular_file(const std::string& path) {
         const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return std::unexpected(errno);
         }
         if (n == 0) break;
         text.append(buf, static_cast<std::size_t>(n));
@@ -136,13 +137,22 @@ std::expected<Session, std::string> parse_session_text(std::string_view text) {
     return record_reading::read_session(*tree);
 }
 
-Session read_session_file(const std::string& folder) {
-    if (folder.find('\0') != std::string::npos) return Session{};  // would name another file
+std::expected<std::optional<Session>, std::string> try_read_session_file(const std::string& folder) {
+    if (folder.find('\0') != std::string::npos) return std::optional<Session>();  // would name another file
     const auto text = read_regular_file(join_path(folder, std::string(kSessionFileName)));
-    if (!text) return Session{};
+    if (!text) {
+        if (text.error() == ENOENT || text.error() == ENOTDIR) return std::optional<Session>();
+        return std::unexpected(os_error_text(text.error()));
+    }
     auto session = parse_session_text(*text);
-    if (!session) return Session{};
-    return std::move(*session);
+    if (!session) return std::unexpected(std::move(session.error()));
+    return std::optional<Session>(std::move(*session));
+}
+
+Session read_session_file(const std::string& folder) {
+    auto session = try_read_session_file(folder);
+    if (!session || !*session) return Session{};
+    return std::move(**session);
 }
 
 bool is_blank_mark(const Mark& mark) {

@@ -2,6 +2,7 @@
 // The hidden session file ".morrowfell.json" of a session folder.
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace mf {
 
 inline constexpr std::string_view kSessionFileName = ".morrowfell.json";
 inline constexpr std::string_view kSessionTempName = ".morrowfell.json.tmp";
+
+// The session in `folder`'s file: nothing when there is no such file, an
+// error when one exists but cannot be read or is not a valid session file.
+std::expected<std::optional<Session>, std::string> try_read_session_file(const std::string& folder);
 
 // Never fails: a missing or unusable file gives version 1 without marks.
 Session read_session_file(const std::string& folder);

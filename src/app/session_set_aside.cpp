@@ -1,0 +1,65 @@
+#include "app/session_set_aside.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "app/session_file.hpp"
+#include "base/os_error.hpp"
+#include "photos/photo_file.hpp"
+
+namespace mf {
+
+namespace {
+
+// Renames without ever replacing what is at `to`; false with errno set
+// (EEXIST when the name is taken).
+bool rename_no_replace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // The file system cannot refuse to replace: a hard link refuses an
+    // existing name, then the old name goes.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::string unreadable_session_name(std::chrono::system_clock::time_point when) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+    std::tm utc{};
+    ::gmtime_r(&secs, &utc);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+    return std::string(kSessionFileName) + ".unreadable-" + stamp;
+}
+
+SessionOpen open_session_file(const std::string& folder) {
+    SessionOpen out;
+    auto read = try_read_session_file(folder);
+    if (read) {
+        if (*read) out.session = std::move(**read);
+        return out;
+    }
+    const std::string from = join_path(folder, std::string(kSessionFileName));
+    const std::string base = unreadable_session_name(std::chrono::system_clock::now());
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        if (rename_no_replace(from, join_path(folder, name))) {
+            out.set_aside = name;
+            return out;
+        }
+        if (errno != EEXIST) break;
+    }
+    out.set_aside = std::unexpected(os_error_text(errno));
+    return out;
+}
+
+}  // namespace mf
