@@ -17,6 +17,7 @@
 
 #include <gio/gio.h>
 
+#include "base/json_bounds.hpp"
 #include "base/json_write.hpp"
 #include "framework/gtk/gtk_app.hpp"
 
@@ -80,6 +81,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
             return TRUE;
         }
         char* text = jsc_value_to_string(value);
+        // Bounded before parsing: the parser, the event relay and every copy
+        // of the value recurse once per level, and a page can send any depth.
+        // The envelope is one level; the arguments get the rest.
+        if (auto bounded = check_json_bounds(text, kMaxJsonDepth + 1); !bounded) {
+            g_free(text);
+            resolve(std::unexpected("invalid args: " + bounded.error()));
+            return TRUE;
+        }
         nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
         g_free(text);
         if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
