@@ -4,13 +4,16 @@
 //                             a local file, only when its folder is allowed.
 // Every request is completed, with the content or an error status.
 
-#include <cctype>
+#include <expected>
+#include <memory>
 #include <string>
 
 #include <gio/gio.h>
+#include <gio/gunixinputstream.h>
 
 #include "framework/assets.hpp"
 #include "framework/gtk/gtk_app.hpp"
+#include "framework/local_photo.hpp"
 
 namespace mf::fw::gtk {
 namespace {
@@ -64,24 +67,10 @@ void serve_app(WebKitURISchemeRequest* request, gpointer) {
     g_bytes_unref(data);
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string file_content_type(const std::string& path) {
-    auto dot = path.rfind('.');
-    auto slash = path.rfind('/');
-    std::string ext = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-                          ? std::string()
-                          : lower(path.substr(dot + 1));
-    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-    if (ext == "png") return "image/png";
-    if (ext == "webp") return "image/webp";
-    if (ext == "gif") return "image/gif";
-    return "application/octet-stream";
-}
-
+// Opens and checks the file on a worker, then finishes the request on the
+// main thread: a slow disk or a file that is not a photo never holds the
+// windows. The worker only opens the file and reads its first bytes; the
+// stream is read by WebKit, off the main thread for a regular file.
 void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
     auto* app = static_cast<GtkApp*>(self);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -91,21 +80,21 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
     if (!path) return finish_status(request, 400, "Bad Request");
     if (!app->allow_list().is_allowed(*path)) return finish_status(request, 403, "Forbidden");
 
-    GFile* file = g_file_new_for_path(path->c_str());
-    GFileInputStream* stream = g_file_read(file, nullptr, nullptr);
-    g_object_unref(file);
-    if (!stream) return finish_status(request, 404, "Not Found");
-    GFileInfo* info = g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                                                     nullptr, nullptr);
-    if (!info || g_file_info_get_file_type(info) != G_FILE_TYPE_REGULAR) {
-        if (info) g_object_unref(info);
-        g_object_unref(stream);
-        return finish_status(request, 404, "Not Found");
-    }
-    gint64 size = g_file_info_get_size(info);
-    g_object_unref(info);
-    finish_stream(request, G_INPUT_STREAM(stream), size, file_content_type(*path));
-    g_object_unref(stream);
+    g_object_ref(request);
+    app->spawn_blocking([app, request, path = std::move(*path)] {
+        auto opened = std::make_shared<std::expected<LocalPhoto, Refusal>>(open_local_photo(path));
+        app->post_to_main([request, opened] {
+            if (!*opened) {
+                finish_status(request, opened->error().status, opened->error().reason);
+            } else {
+                LocalPhoto& photo = **opened;
+                GInputStream* stream = g_unix_input_stream_new(photo.fd.release(), TRUE);
+                finish_stream(request, stream, static_cast<gint64>(photo.size), photo.mime_type);
+                g_object_unref(stream);
+            }
+            g_object_unref(request);
+        });
+    });
 }
 
 }  // namespace
