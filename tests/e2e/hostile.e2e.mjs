@@ -1,0 +1,87 @@
+// Hostile pages and files against the real application: a page cannot crash
+// it, and a file in a session folder cannot freeze its windows.
+
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { assert, withApp } from './lib/assert.mjs';
+import { tinyPng } from './lib/photos.mjs';
+
+const assetUrl = (file) => 'asset://localhost/' + encodeURIComponent(file);
+
+async function pageReady(app) {
+  await app.session.waitFor(
+    () => app.session.execute('return document.readyState === "complete" && document.getElementById("root")?.childElementCount > 0'),
+    { what: 'the page to render' },
+  );
+}
+
+// Posts raw request text (JSON.stringify itself cannot build a deep value).
+async function postRaw(app, text) {
+  return JSON.parse(
+    await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.morrowfell.postMessage(arguments[0]).then(done, (e) => done(JSON.stringify({ jsError: String(e) })));`,
+      [text],
+    ),
+  );
+}
+
+async function loads(app, url) {
+  return app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const img = new Image();
+     img.onload = () => done(true);
+     img.onerror = () => done(false);
+     img.src = arguments[0];`,
+    [url],
+  );
+}
+
+export const tests = [
+  {
+    // Before, the event relay copied the payload recursively and the stack overflowed.
+    name: 'hostile page: a payload nested 200,000 deep is refused and the app keeps answering',
+    async run(ctx) {
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        const deep = await app.session.executeAsync(
+          `const done = arguments[arguments.length - 1];
+           const n = 200000;
+           const text = '{"cmd":"plugin:event|emit","args":{"event":"e2e-deep","payload":' + '['.repeat(n) + ']'.repeat(n) + '}}';
+           window.webkit.messageHandlers.morrowfell.postMessage(text).then(done, (e) => done(JSON.stringify({ jsError: String(e) })));`,
+        );
+        assert.deepEqual(JSON.parse(deep), { err: 'invalid args: the value is nested deeper than 64 levels' });
+        const ok = '['.repeat(64) + ']'.repeat(64);
+        assert.deepEqual(await postRaw(app, `{"cmd":"plugin:event|emit","args":{"event":"e2e-deep","payload":${ok}}}`), { ok: null });
+        assert.deepEqual(await app.invoke('stop_watching'), { ok: null });
+      });
+    },
+  },
+  {
+    // Before, the file was opened on the UI thread: a FIFO froze both windows.
+    name: 'hostile files: a FIFO named like a photo is refused at once; only photo bytes are served, typed by their bytes',
+    async run(ctx) {
+      const folder = fs.mkdtempSync(path.join(ctx.tmp, 'hostile '));
+      execFileSync('mkfifo', [path.join(folder, 'x.jpg')]);
+      fs.writeFileSync(path.join(folder, 'png named.jpg'), tinyPng());
+      fs.writeFileSync(path.join(folder, 'script.jpg'), 'alert(1)');
+      await withApp(ctx, async (app) => {
+        await pageReady(app);
+        const opened = await app.invoke('open_folder', { folder, watch: false });
+        assert.equal(opened.ok?.folder, folder, JSON.stringify(opened));
+        assert.equal(await loads(app, assetUrl(path.join(folder, 'x.jpg'))), false);
+        assert.deepEqual(await app.invoke('stop_watching'), { ok: null });
+        assert.equal(await loads(app, assetUrl(path.join(folder, 'png named.jpg'))), true);
+        assert.equal(await loads(app, assetUrl(path.join(folder, 'script.jpg'))), false);
+        const type = await app.session.executeAsync(
+          `const done = arguments[arguments.length - 1];
+           fetch(arguments[0]).then((r) => done(r.headers.get('content-type')), (e) => done(String(e)));`,
+          [assetUrl(path.join(folder, 'png named.jpg'))],
+        );
+        assert.equal(type, 'image/png');
+      });
+    },
+  },
+];
