@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <cstdlib>
 #include <string>
 
 #include <png.h>
 
+#include "photos/decode_budget.hpp"
 #include "photos/decode_image.hpp"
 #include "photos/decode_jpeg.hpp"
 #include "photos/decode_png.hpp"
@@ -303,6 +307,93 @@ TEST_F(PhotoDecode, BrokenPngsGiveTheirErrorText) {
         ASSERT_FALSE(out) << c.name;
         EXPECT_EQ(out.error(), c.error) << c.name;
     }
+}
+
+// A whole PNG: signature, IHDR (RGBA, 8 bits), one IDAT with `data`, IEND.
+Bytes tiny_png(std::uint32_t w, std::uint32_t h, bool interlaced, const Bytes& data) {
+    Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&](const char* type, const Bytes& body) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back((body.size() >> s) & 0xff);
+        const std::size_t start = b.size();
+        b.insert(b.end(), type, type + 4);
+        b.insert(b.end(), body.begin(), body.end());
+        const std::uint32_t crc = crc32(b.data() + start, b.size() - start);
+        for (int s = 24; s >= 0; s -= 8) b.push_back((crc >> s) & 0xff);
+    };
+    Bytes ihdr;
+    for (std::uint32_t v : {w, h}) for (int s = 24; s >= 0; s -= 8) ihdr.push_back((v >> s) & 0xff);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+    chunk("IHDR", ihdr);
+    chunk("IDAT", data);
+    chunk("IEND", {});
+    return b;
+}
+
+// Before, a 74-byte interlaced PNG promising 11500 x 11500 RGBA pixels had
+// all 529 MB allocated before its data was read; eight thumbnails at once
+// took 3.6 GB.
+TEST_F(PhotoDecode, TinyPngsPromisingHugePicturesStayWithinTheBudget) {
+    const Bytes deflated = {0x78, 0x9C, 0xED, 0xC1, 0x01, 0x0D, 0x00, 0x00, 0x00, 0xC2,
+                            0xA0, 0xF7, 0x4F, 0x6D, 0x0E, 0x37, 0xA0};
+    const Bytes hostile = tiny_png(11500, 11500, true, deflated);
+    ASSERT_EQ(hostile.size(), 74u);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"interlaced", hostile, "PNG data too short for a 11500 x 11500 pixel picture"},
+        // Alone over the whole budget: refused at once, not left waiting.
+        {"not interlaced", tiny_png(11500, 11500, false, deflated),
+         "image too large to decode: it needs 505 MiB of memory, more than the 256 MiB allowed"},
+    };
+    for (const auto& c : cases) {
+        DecodeBudget budget(kThumbnailDecodeBudget);
+        {
+            BudgetHold hold(budget);
+            auto out = with_fd(put("h.png", c.bytes), [&](int fd) { return decode_png(fd, &hold); });
+            ASSERT_FALSE(out) << c.name;
+            EXPECT_EQ(out.error(), c.error) << c.name;
+        }
+        EXPECT_LT(budget.peak(), std::size_t{64} << 20) << c.name;
+        EXPECT_EQ(budget.in_use(), 0u) << c.name;
+    }
+
+    // A real picture is charged its pixels while they live.
+    test::write_png(dir.file("ok.png"), {.width = 300, .height = 200, .interlaced = true});
+    DecodeBudget budget(kThumbnailDecodeBudget);
+    BudgetHold hold(budget);
+    auto ok = with_fd(dir.file("ok.png"), [&](int fd) { return decode_png(fd, &hold); });
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_EQ(budget.in_use(), ok->sample_count() * (is_16bit(ok->format) ? 2 : 1));
+    hold.reset();
+    EXPECT_EQ(budget.in_use(), 0u);
+}
+
+TEST(DecodeBudget, JobsWaitTheirTurnAndNeverExceedIt) {
+    DecodeBudget budget(100);
+    BudgetHold first(budget);
+    ASSERT_TRUE(first.charge(70).has_value());
+    std::atomic<bool> second_in{false};
+    std::thread second([&] {
+        BudgetHold hold(budget);
+        ASSERT_TRUE(hold.charge(40).has_value());
+        second_in = true;
+        EXPECT_LE(budget.in_use(), 100u);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(second_in) << "a job went over the budget instead of waiting";
+    // Too large alone: an answer at once, while the others still wait.
+    BudgetHold huge(budget);
+    const auto refused = huge.charge(101);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().starts_with("image too large to decode: ")) << refused.error();
+    first.reset();
+    second.join();
+    EXPECT_TRUE(second_in);
+    EXPECT_EQ(budget.peak(), 70u);
+    EXPECT_EQ(budget.in_use(), 0u);
 }
 
 TEST(PathExtension, LastComponentRules) {

@@ -50,7 +50,7 @@ bool is_png_extension(std::string_view extension) {
     return extension.size() == 3 && ascii_iequals(extension, "png");
 }
 
-std::expected<Picture, std::string> decode_image_file(const std::string& path) {
+std::expected<Picture, std::string> decode_image_file(const std::string& path, BudgetHold* hold) {
     const auto ext = path_extension(path);
     enum { Png, Jpeg } kind;
     if (ext && is_png_extension(*ext)) {
@@ -69,7 +69,7 @@ std::expected<Picture, std::string> decode_image_file(const std::string& path) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::unexpected(os_error_text(errno));
-    auto result = kind == Png ? decode_png(fd) : decode_jpeg_full(fd);
+    auto result = kind == Png ? decode_png(fd, hold) : decode_jpeg_full(fd, hold);
     ::close(fd);
     return result;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "photos/decode_budget.hpp"
 #include "photos/picture.hpp"
 
 namespace mf {
@@ -20,6 +21,6 @@ bool is_png_extension(std::string_view extension);
 
 // Opens and decodes the whole file: PNG for png, JPEG (full size) for jpg and
 // jpeg; any other extension is refused. Errors carry the failing step's text.
-std::expected<Picture, std::string> decode_image_file(const std::string& path);
+std::expected<Picture, std::string> decode_image_file(const std::string& path, BudgetHold* hold = nullptr);
 
 }  // namespace mf

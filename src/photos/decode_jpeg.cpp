@@ -201,6 +201,13 @@ std::size_t coefficient_bytes(const jpeg_decompress_struct& c) {
     return total;
 }
 
+// Charges what decoding at the output size will take to `hold`, if any.
+std::expected<void, std::string> charge(BudgetHold* hold, const jpeg_decompress_struct& c, unsigned channels) {
+    if (!hold) return {};
+    const std::size_t coefficients = c.progressive_mode ? coefficient_bytes(c) : 0;
+    return hold->charge(decoded_bytes(c.output_width, c.output_height, channels) + coefficients);
+}
+
 std::string too_large(std::uint64_t w, std::uint64_t h) {
     return "image too large to decode: " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
 }
@@ -248,7 +255,8 @@ unsigned jpeg_scale_eighths(std::uint32_t width, std::uint32_t height) {
     return 8;
 }
 
-std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<std::uint8_t> storage) {
+std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<std::uint8_t> storage,
+                                                         BudgetHold* hold) {
     DecoderPtr d = new_decoder(fd);
     const int header = step_read_header(d.get());
     if (header == 0) return std::unexpected(error_text(*d));
@@ -263,6 +271,7 @@ std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<st
     if (decoded_bytes(c.output_width, c.output_height, channels) > kMaxDecodedBytes ||
         (c.progressive_mode && coefficient_bytes(c) > kMaxDecodedBytes))
         return std::unexpected(too_large(c.image_width, c.image_height));
+    if (auto charged = charge(hold, c, channels); !charged) return std::unexpected(charged.error());
     if (!step_start(d.get())) return std::unexpected(error_text(*d));
     if (c.output_components != static_cast<int>(channels)) return std::unexpected(kJpegUnreadable);
 
@@ -279,7 +288,7 @@ std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<st
     return out;
 }
 
-std::expected<Picture, std::string> decode_jpeg_full(int fd) {
+std::expected<Picture, std::string> decode_jpeg_full(int fd, BudgetHold* hold) {
     DecoderPtr d = new_decoder(fd);
     const int header = step_read_header(d.get());
     if (header == 0) return std::unexpected(error_text(*d));
@@ -292,6 +301,7 @@ std::expected<Picture, std::string> decode_jpeg_full(int fd) {
     if (decoded_bytes(c.output_width, c.output_height, grey ? 1 : 3) > kMaxDecodedBytes ||
         (c.progressive_mode && coefficient_bytes(c) > kMaxDecodedBytes))
         return std::unexpected(too_large(c.image_width, c.image_height));
+    if (auto charged = charge(hold, c, cmyk ? 4 : grey ? 1 : 3); !charged) return std::unexpected(charged.error());
     if (!step_start(d.get())) return std::unexpected(error_text(*d));
 
     if (!cmyk) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "photos/decode_budget.hpp"
 #include "photos/picture.hpp"
 
 namespace mf {
@@ -30,10 +31,12 @@ struct ScaledJpeg {
 // Errors: the decoder's text; "JPEG sans en-tête" for a datastream without a
 // frame; "JPEG illisible" when the image data ends before the picture does.
 // `storage` is a buffer to decode into (its capacity is reused).
-std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<std::uint8_t> storage = {});
+// `hold`, when given, is charged the output and coefficient bytes before they are taken.
+std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<std::uint8_t> storage = {},
+                                                         BudgetHold* hold = nullptr);
 
 // Full-size decode: grey, RGB, or CMYK/YCCK converted to RGB (Adobe's inverted
 // CMYK included).
-std::expected<Picture, std::string> decode_jpeg_full(int fd);
+std::expected<Picture, std::string> decode_jpeg_full(int fd, BudgetHold* hold = nullptr);
 
 }  // namespace mf

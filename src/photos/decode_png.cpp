@@ -1,8 +1,10 @@
 #include "photos/decode_png.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csetjmp>
 #include <cstdio>
 #include <algorithm>
@@ -81,7 +83,12 @@ struct Layout {
     png_uint_32 width, height;
     int channels, bit_depth;
     bool interlaced;
+    std::uint64_t raw_bits;  // the pixels' bits as stored, before any expansion
 };
+
+// Deflate cannot expand data more than 1032 times, so the compressed stream
+// within a file of `file_bytes` can never describe more raw bits than this.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 bool step_read_info(Reader* r, Layout* out) {
     if (setjmp(png_jmpbuf(r->png))) return false;
@@ -90,6 +97,8 @@ bool step_read_info(Reader* r, Layout* out) {
     png_set_chunk_cache_max(r->png, kMaxAncillaryChunks);
     png_set_chunk_malloc_max(r->png, kMaxChunkBytes);
     png_read_info(r->png, r->info);
+    out->raw_bits = std::uint64_t{png_get_image_width(r->png, r->info)} * png_get_image_height(r->png, r->info) *
+                    png_get_bit_depth(r->png, r->info) * png_get_channels(r->png, r->info);
     png_set_expand(r->png);
     if (png_get_bit_depth(r->png, r->info) == 16) png_set_swap(r->png);
     out->interlaced = png_set_interlace_handling(r->png) > 1;
@@ -115,7 +124,7 @@ bool step_read_rows(Reader* r, png_bytepp rows, png_uint_32 count) {
 
 }  // namespace
 
-std::expected<Picture, std::string> decode_png(int fd) {
+std::expected<Picture, std::string> decode_png(int fd, BudgetHold* hold) {
     std::unique_ptr<Reader, ReaderDeleter> r(new Reader{});
     r->fd = fd;
     r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.get(), on_error, on_warning);
@@ -139,6 +148,19 @@ std::expected<Picture, std::string> decode_png(int fd) {
     if (decoded_bytes(layout.width, layout.height, pixel_bytes) > kMaxDecodedBytes)
         return std::unexpected("image too large to decode: " + std::to_string(layout.width) + " x " +
                                std::to_string(layout.height) + " pixels");
+
+    // An interlaced picture is allocated whole before its data is read, so a
+    // tiny file must not get there: refuse one whose data cannot fill it.
+    // (Row by row, memory only grows with the data that comes.)
+    struct stat st {};
+    if (layout.interlaced && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) * kMaxDeflateRatio * 8 < layout.raw_bits)
+        return std::unexpected("PNG data too short for a " + std::to_string(layout.width) + " x " +
+                               std::to_string(layout.height) + " pixel picture");
+    if (hold) {
+        if (auto charged = hold->charge(decoded_bytes(layout.width, layout.height, pixel_bytes)); !charged)
+            return std::unexpected(charged.error());
+    }
 
     const std::size_t stride = std::size_t{layout.width} * pixel_bytes;
     if (layout.interlaced) {

@@ -5,12 +5,14 @@
 #include <expected>
 #include <string>
 
+#include "photos/decode_budget.hpp"
 #include "photos/picture.hpp"
 
 namespace mf {
 
 // Reads the PNG from `fd` (from its current position) through an 8 KiB buffer.
 // Palette and low-bit grey are expanded to 8 bits, transparency becomes alpha.
-std::expected<Picture, std::string> decode_png(int fd);
+// `hold`, when given, is charged the picture's bytes before they are taken.
+std::expected<Picture, std::string> decode_png(int fd, BudgetHold* hold = nullptr);
 
 }  // namespace mf

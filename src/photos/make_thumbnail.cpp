@@ -87,15 +87,15 @@ struct Decoded {
     std::uint16_t orientation = 1;  // still to be applied
 };
 
-std::expected<Decoded, std::string> decode_jpeg_road(const std::string& path) {
+std::expected<Decoded, std::string> decode_jpeg_road(const std::string& path, BudgetHold& hold) {
     Fd fd(open_retry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return std::unexpected(os_error_text(errno));
-    auto scaled = decode_jpeg_scaled(fd.get(), std::move(kept_decode_buffer));
+    auto scaled = decode_jpeg_scaled(fd.get(), std::move(kept_decode_buffer), &hold);
     if (!scaled) return std::unexpected(scaled.error());
     Picture picture;
     if (scaled->needs_full_decode) {
         // CMYK: the general decoder at full size, chosen by the extension.
-        auto full = decode_image_file(path);
+        auto full = decode_image_file(path, &hold);
         if (!full) return std::unexpected(full.error());
         picture = std::move(*full);
     } else {
@@ -104,8 +104,8 @@ std::expected<Decoded, std::string> decode_jpeg_road(const std::string& path) {
     return Decoded{std::move(picture), read_exif_orientation(path)};
 }
 
-std::expected<Decoded, std::string> decode_png_road(const std::string& path) {
-    auto picture = decode_image_file(path);
+std::expected<Decoded, std::string> decode_png_road(const std::string& path, BudgetHold& hold) {
+    auto picture = decode_image_file(path, &hold);
     if (!picture) return std::unexpected(picture.error());
     return Decoded{std::move(*picture), 1};
 }
@@ -161,8 +161,11 @@ std::expected<std::string, std::string> make_thumbnail(std::string path, std::st
 
     if (auto made = make_dirs(thumb_folder); !made) return std::unexpected(made.error());
 
+    // Charged while the decoded pixels live (until the end of this job): the
+    // workers together never decode more than the budget at once.
+    BudgetHold hold(thumbnail_decode_budget());
     const auto ext = path_extension(path);
-    auto decoded = ext && is_png_extension(*ext) ? decode_png_road(path) : decode_jpeg_road(path);
+    auto decoded = ext && is_png_extension(*ext) ? decode_png_road(path, hold) : decode_jpeg_road(path, hold);
     if (!decoded) return std::unexpected(decoded.error());
     Picture picture = std::move(decoded->picture);
     const std::uint16_t orientation = decoded->orientation;
