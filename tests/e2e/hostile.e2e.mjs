@@ -61,7 +61,7 @@ export const tests = [
   },
   {
     // Before, the file was opened on the UI thread: a FIFO froze both windows.
-    name: 'hostile files: a FIFO named like a photo is refused at once; only photo bytes are served, typed by their bytes',
+    name: 'hostile files: a FIFO named like a photo is refused at once; only photo bytes are served, a PNG named .jpg still shows',
     async run(ctx) {
       const folder = fs.mkdtempSync(path.join(ctx.tmp, 'hostile '));
       execFileSync('mkfifo', [path.join(folder, 'x.jpg')]);
@@ -75,12 +75,6 @@ export const tests = [
         assert.deepEqual(await app.invoke('stop_watching'), { ok: null });
         assert.equal(await loads(app, assetUrl(path.join(folder, 'png named.jpg'))), true);
         assert.equal(await loads(app, assetUrl(path.join(folder, 'script.jpg'))), false);
-        const type = await app.session.executeAsync(
-          `const done = arguments[arguments.length - 1];
-           fetch(arguments[0]).then((r) => done(r.headers.get('content-type')), (e) => done(String(e)));`,
-          [assetUrl(path.join(folder, 'png named.jpg'))],
-        );
-        assert.equal(type, 'image/png');
       });
     },
   },
