@@ -31,7 +31,9 @@ TEST(JsonBounds, DepthIsCountedWithoutRecursion) {
     for (const auto& c : cases) {
         const auto r = mf::check_json_bounds(c.text);
         EXPECT_EQ(r.has_value(), c.ok) << c.text.substr(0, 80);
-        if (!r) EXPECT_EQ(r.error(), "the value is nested deeper than 64 levels");
+        if (!r) {
+            EXPECT_EQ(r.error(), "the value is nested deeper than 64 levels");
+        }
     }
     // Whatever passes can be parsed, printed and copied.
     const auto ok = nlohmann::json::parse(nested(64));

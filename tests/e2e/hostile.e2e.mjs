@@ -6,16 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
+import { appReady, assetUrl, loads } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
-
-const assetUrl = (file) => 'asset://localhost/' + encodeURIComponent(file);
-
-async function pageReady(app) {
-  await app.session.waitFor(
-    () => app.session.execute('return document.readyState === "complete" && document.getElementById("root")?.childElementCount > 0'),
-    { what: 'the page to render' },
-  );
-}
 
 // Posts raw request text (JSON.stringify itself cannot build a deep value).
 async function postRaw(app, text) {
@@ -28,24 +20,13 @@ async function postRaw(app, text) {
   );
 }
 
-async function loads(app, url) {
-  return app.session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const img = new Image();
-     img.onload = () => done(true);
-     img.onerror = () => done(false);
-     img.src = arguments[0];`,
-    [url],
-  );
-}
-
 export const tests = [
   {
     // Before, the event relay copied the payload recursively and the stack overflowed.
     name: 'hostile page: a payload nested 200,000 deep is refused and the app keeps answering',
     async run(ctx) {
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await appReady(app.session);
         const deep = await app.session.executeAsync(
           `const done = arguments[arguments.length - 1];
            const n = 200000;
@@ -68,7 +49,7 @@ export const tests = [
       fs.writeFileSync(path.join(folder, 'png named.jpg'), tinyPng());
       fs.writeFileSync(path.join(folder, 'script.jpg'), 'alert(1)');
       await withApp(ctx, async (app) => {
-        await pageReady(app);
+        await appReady(app.session);
         const opened = await app.invoke('open_folder', { folder, watch: false });
         assert.equal(opened.ok?.folder, folder, JSON.stringify(opened));
         assert.equal(await loads(app, assetUrl(path.join(folder, 'x.jpg'))), false);

@@ -5,21 +5,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
-import { pageReady } from './lib/page.mjs';
+import { assetUrl, loads, pageReady } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
-
-const assetUrl = (file) => 'asset://localhost/' + encodeURIComponent(file);
-
-async function loads(app, url) {
-  return app.session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const img = new Image();
-     img.onload = () => done(true);
-     img.onerror = () => done(false);
-     img.src = arguments[0];`,
-    [url],
-  );
-}
 
 // A home whose desktop sends web, mail and telephone addresses to a recorder
 // script instead of a browser. Returns { home, opened() }.

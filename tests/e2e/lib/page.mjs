@@ -26,3 +26,18 @@ export async function skipIntro(session) {
   if (await introShown(session)) await pressKey(session, '\uE008');
   await session.waitFor(async () => !(await introShown(session)), { what: 'the intro to leave' });
 }
+
+// The address of a local file through the asset scheme.
+export const assetUrl = (file) => 'asset://localhost/' + encodeURIComponent(file);
+
+// Whether an image at `url` loads in the page.
+export async function loads(app, url) {
+  return app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const img = new Image();
+     img.onload = () => done(true);
+     img.onerror = () => done(false);
+     img.src = arguments[0];`,
+    [url],
+  );
+}
