@@ -35,6 +35,10 @@ TEST(JsonBounds, DepthIsCountedWithoutRecursion) {
             EXPECT_EQ(r.error(), "the value is nested deeper than 64 levels");
         }
     }
+    // A request's envelope is allowed on top of its arguments' 64 levels.
+    EXPECT_TRUE(mf::check_json_bounds("{\"args\":" + nested(64) + "}", 1).has_value());
+    EXPECT_EQ(mf::check_json_bounds("{\"args\":" + nested(65) + "}", 1).error(),
+              "the value is nested deeper than 64 levels");
     // Whatever passes can be parsed, printed and copied.
     const auto ok = nlohmann::json::parse(nested(64));
     EXPECT_EQ(nlohmann::json(ok).dump(), nested(64));

@@ -2,8 +2,8 @@
 
 namespace mf {
 
-std::expected<void, std::string> check_json_bounds(std::string_view text, std::size_t max_depth,
-                                                   std::size_t max_bytes) {
+std::expected<void, std::string> check_json_bounds(std::string_view text, std::size_t envelope,
+                                                   std::size_t max_depth, std::size_t max_bytes) {
     if (text.size() > max_bytes)
         return std::unexpected("the value is larger than " + std::to_string(max_bytes >> 20) + " MiB");
     std::size_t depth = 0;
@@ -20,7 +20,7 @@ std::expected<void, std::string> check_json_bounds(std::string_view text, std::s
             case '"': in_string = true; break;
             case '[':
             case '{':
-                if (++depth > max_depth)
+                if (++depth > max_depth + envelope)
                     return std::unexpected("the value is nested deeper than " + std::to_string(max_depth) +
                                            " levels");
                 break;

@@ -15,8 +15,10 @@ inline constexpr std::size_t kMaxJsonBytes = 64u << 20;  // 64 MiB
 
 // Checks the size and the nesting depth of `text` (arrays and objects, not
 // counting brackets inside strings) without recursion. Malformed text passes:
-// the parser reports it. The error says which limit was passed.
-std::expected<void, std::string> check_json_bounds(std::string_view text, std::size_t max_depth = kMaxJsonDepth,
+// the parser reports it. The error says which limit was passed. `envelope`
+// levels wrap the value (a request around its arguments) and are allowed on top.
+std::expected<void, std::string> check_json_bounds(std::string_view text, std::size_t envelope = 0,
+                                                   std::size_t max_depth = kMaxJsonDepth,
                                                    std::size_t max_bytes = kMaxJsonBytes);
 
 }  // namespace mf

@@ -84,7 +84,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         // Bounded before parsing: the parser, the event relay and every copy
         // of the value recurse once per level, and a page can send any depth.
         // The envelope is one level; the arguments get the rest.
-        if (auto bounded = check_json_bounds(text, kMaxJsonDepth + 1); !bounded) {
+        if (auto bounded = check_json_bounds(text, /*envelope=*/1); !bounded) {
             g_free(text);
             resolve(std::unexpected("invalid args: " + bounded.error()));
             return TRUE;
