@@ -34,7 +34,8 @@ export const tests = [
            window.webkit.messageHandlers.morrowfell.postMessage(text).then(done, (e) => done(JSON.stringify({ jsError: String(e) })));`,
         );
         assert.deepEqual(JSON.parse(deep), { err: 'invalid args: the value is nested deeper than 64 levels' });
-        const ok = '['.repeat(64) + ']'.repeat(64);
+        // The arguments object is a level of its own: 63 more fit.
+        const ok = '['.repeat(63) + ']'.repeat(63);
         assert.deepEqual(await postRaw(app, `{"cmd":"plugin:event|emit","args":{"event":"e2e-deep","payload":${ok}}}`), { ok: null });
         assert.deepEqual(await app.invoke('stop_watching'), { ok: null });
       });
