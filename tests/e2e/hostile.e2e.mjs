@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
-import { appReady, assetUrl, loads } from './lib/page.mjs';
+import { pageReady, assetUrl, loads } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
 
 // Posts raw request text (JSON.stringify itself cannot build a deep value).
@@ -26,7 +26,7 @@ export const tests = [
     name: 'hostile page: a payload nested 200,000 deep is refused and the app keeps answering',
     async run(ctx) {
       await withApp(ctx, async (app) => {
-        await appReady(app.session);
+        await pageReady(app.session);
         const deep = await app.session.executeAsync(
           `const done = arguments[arguments.length - 1];
            const n = 200000;
@@ -50,7 +50,7 @@ export const tests = [
       fs.writeFileSync(path.join(folder, 'png named.jpg'), tinyPng());
       fs.writeFileSync(path.join(folder, 'script.jpg'), 'alert(1)');
       await withApp(ctx, async (app) => {
-        await appReady(app.session);
+        await pageReady(app.session);
         const opened = await app.invoke('open_folder', { folder, watch: false });
         assert.equal(opened.ok?.folder, folder, JSON.stringify(opened));
         assert.equal(await loads(app, assetUrl(path.join(folder, 'x.jpg'))), false);
