@@ -1,4 +1,4 @@
-// fuzz-sources: src/photos/decode_jpeg.cpp src/photos/picture.cpp src/photos/orient.cpp src/photos/fit.cpp src/photos/convert.cpp src/photos/encode_jpeg.cpp src/base/os_error.cpp
+// fuzz-sources: src/photos/decode_jpeg.cpp src/photos/picture.cpp src/photos/orient.cpp src/photos/fit.cpp src/photos/convert.cpp src/photos/encode_jpeg.cpp src/base/os_error.cpp src/photos/decode_budget.cpp
 //
 // The thumbnail road for JPEG data: the scaled decode, then (for CMYK) the
 // full-size decode, turning, fitting, conversion and encoding. Beyond not
