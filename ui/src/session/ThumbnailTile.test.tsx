@@ -4,8 +4,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
 
+import { deferred } from '../test/deferred';
 import { invoke, resetFakeBridge } from '../test/fakeBridge';
 import { cacheThumbnail, cachedThumbnail, resetThumbnailCache } from '../test/thumbnails';
+import { resetThumbnailQueue } from './thumbnailQueue';
 import { ThumbnailTile } from './ThumbnailTile';
 import type { Photo } from './types';
 
@@ -37,6 +39,12 @@ class FakeObserver {
       if (entries.length) o.callback(entries, o as unknown as IntersectionObserver);
     }
   }
+  /** Reports one element as entering (`near`) or leaving the margin, as a scroll would. */
+  static report(el: Element, near: boolean) {
+    for (const o of FakeObserver.all) {
+      if (o.watched.has(el)) o.callback([{ target: el, isIntersecting: near } as IntersectionObserverEntry], o as unknown as IntersectionObserver);
+    }
+  }
   static watching() {
     return FakeObserver.all.reduce((n, o) => n + o.watched.size, 0);
   }
@@ -49,6 +57,7 @@ const img = (c: HTMLElement) => c.querySelector('img');
 beforeEach(() => {
   resetFakeBridge();
   resetThumbnailCache();
+  resetThumbnailQueue();
   FakeObserver.all = [];
   vi.stubGlobal('IntersectionObserver', FakeObserver);
 });
@@ -152,5 +161,102 @@ describe('ThumbnailTile', () => {
     expect(FakeObserver.watching()).toBe(0);
     FakeObserver.bringNear();
     expect(thumbCalls()).toHaveLength(0);
+  });
+});
+
+describe('ThumbnailTile in a scrolling grid', () => {
+  // Ten tiles in a scrolling box; two native workers; every answer held back until the test gives it.
+  const photos: Photo[] = Array.from({ length: 10 }, (_, i) => ({ name: `p${i}.jpg`, path: `/shoot/p${i}.jpg`, mtime: 1700000000000 + i }));
+  let answers: Map<string, ReturnType<typeof deferred<string>>>;
+  let inFlight: number;
+  let mostInFlight: number;
+
+  beforeEach(() => {
+    vi.stubGlobal('navigator', { ...navigator, hardwareConcurrency: 2 });
+    answers = new Map();
+    inFlight = 0;
+    mostInFlight = 0;
+    invoke.mockImplementation((_cmd, args) => {
+      const d = deferred<string>();
+      answers.set(String(args?.path), d);
+      mostInFlight = Math.max(mostInFlight, ++inFlight);
+      return d.promise.finally(() => (inFlight -= 1));
+    });
+  });
+
+  const sent = () => thumbCalls().map(([, a]) => (a as { path: string }).path.replace('/shoot/', '').replace('.jpg', ''));
+  const tile = (c: HTMLElement, i: number) => c.querySelectorAll('.thumb-tile')[i];
+  const answer = async (name: string) => act(async () => answers.get(`/shoot/${name}.jpg`)!.resolve(`/cache/thumbs/${name}.jpg`));
+  const renderGrid = () =>
+    render(
+      <div data-testid="scroller" style={{ overflowY: 'auto' }}>
+        {photos.map((p) => (
+          <ThumbnailTile key={p.path} photo={p} />
+        ))}
+      </div>,
+    );
+
+  it('measures the margin against the scrolling box, not the window', () => {
+    const { getByTestId } = renderGrid();
+    expect(FakeObserver.all).toHaveLength(photos.length);
+    for (const o of FakeObserver.all) expect(o.options?.root).toBe(getByTestId('scroller'));
+  });
+
+  it('sends nothing for tiles scrolled past before their turn, the latest visible first, never more than the workers', async () => {
+    const { container } = renderGrid();
+    // A fast scroll: tiles 0 to 7 come near one after another; 2 to 5 leave again before any answer.
+    await act(async () => {
+      for (let i = 0; i <= 7; i++) FakeObserver.report(tile(container, i), true);
+    });
+    expect(sent()).toEqual(['p0', 'p1']);
+    await act(async () => {
+      for (let i = 2; i <= 5; i++) FakeObserver.report(tile(container, i), false);
+    });
+    // A tile already sent that leaves keeps its request and still shows its answer.
+    await act(async () => FakeObserver.report(tile(container, 0), false));
+    await answer('p0');
+    expect(sent()).toEqual(['p0', 'p1', 'p7']);
+    expect(tile(container, 0).querySelector('img')!.getAttribute('src')).toBe('asset://localhost/%2Fcache%2Fthumbs%2Fp0.jpg');
+    await answer('p1');
+    expect(sent()).toEqual(['p0', 'p1', 'p7', 'p6']);
+    await answer('p7');
+    await answer('p6');
+    // Nothing left waiting: the tiles scrolled past asked for nothing and show nothing.
+    expect(sent()).toEqual(['p0', 'p1', 'p7', 'p6']);
+    for (let i = 2; i <= 5; i++) expect(tile(container, i).querySelector('img')).toBeNull();
+    expect(mostInFlight).toBe(2);
+
+    // Scrolling back brings a dropped tile near again: it asks once more.
+    await act(async () => FakeObserver.report(tile(container, 3), true));
+    expect(sent()).toEqual(['p0', 'p1', 'p7', 'p6', 'p3']);
+    await answer('p3');
+    expect(tile(container, 3).querySelector('img')!.getAttribute('src')).toBe('asset://localhost/%2Fcache%2Fthumbs%2Fp3.jpg');
+  });
+
+  it('lets the tiles now near overtake those queued earlier, and frees every place when tiles unmount', async () => {
+    const { container, unmount } = renderGrid();
+    await act(async () => {
+      for (const i of [0, 1, 2, 3]) FakeObserver.report(tile(container, i), true);
+    });
+    // Jump to the end of the grid: the last tiles arrive after 2 and 3 and go first.
+    await act(async () => {
+      for (const i of [8, 9]) FakeObserver.report(tile(container, i), true);
+    });
+    await answer('p0');
+    await answer('p1');
+    expect(sent()).toEqual(['p0', 'p1', 'p9', 'p8']);
+    // The grid goes (filter change, closing): the tiles still waiting never go out.
+    unmount();
+    await act(async () => {
+      answers.get('/shoot/p9.jpg')!.resolve('/cache/thumbs/p9.jpg');
+      answers.get('/shoot/p8.jpg')!.resolve('/cache/thumbs/p8.jpg');
+    });
+    expect(sent()).toEqual(['p0', 'p1', 'p9', 'p8']);
+    // And the two places are free again for a new grid.
+    const again = renderGrid();
+    await act(async () => {
+      for (const i of [4, 5]) FakeObserver.report(tile(again.container, i), true);
+    });
+    expect(sent().slice(4)).toEqual(['p4', 'p5']);
   });
 });
