@@ -302,6 +302,22 @@ describe('PilotScreen: keyboard', () => {
     expect(feedback()).toBe('Pas encore notée');
   });
 
+  it('still rates by key after a click on the social tick or the show-rating switch', async () => {
+    await open(photos(1));
+    for (const [role, name, k, label] of [
+      ['checkbox', /Réseaux sociaux/, '1', 'Coup de cœur'],
+      ['switch', /Montrer la note au modèle/, '3', 'Non'],
+    ] as const) {
+      const tick = screen.getByRole(role, { name });
+      fireEvent.click(tick);
+      tick.focus();
+      act(() => {
+        fireEvent.keyDown(tick, { key: k });
+      });
+      expect(feedback(), String(name)).toContain(label);
+    }
+  });
+
   it('stops listening when the screen goes', async () => {
     const { unmount } = await open(photos(1));
     unmount();

@@ -9,10 +9,15 @@ export function folderName(path: string): string {
   return segments.length > 0 ? segments[segments.length - 1] : path;
 }
 
+// Inputs that take no typed text: a key pressed on one of them (after a click
+// on a tick or a switch) is still a shortcut.
+const NOT_TEXT_INPUTS = new Set(['checkbox', 'radio', 'button', 'submit', 'reset', 'image', 'file', 'color', 'range']);
+
 /** True while a key comes from a text field or an editable element: shortcuts then stay quiet. */
 export function isTyping(event: { target: EventTarget | null }): boolean {
   const target = event.target as HTMLElement | null;
   if (!target || typeof target !== 'object') return false;
   const tag = target.tagName;
-  return tag === 'INPUT' || tag === 'TEXTAREA' || target.isContentEditable === true;
+  if (tag === 'INPUT') return !NOT_TEXT_INPUTS.has((target as HTMLInputElement).type);
+  return tag === 'TEXTAREA' || target.isContentEditable === true;
 }

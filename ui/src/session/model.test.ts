@@ -79,19 +79,28 @@ describe('helpers', () => {
   });
 
   it('knows when a key comes from a text field', () => {
+    const input = (type: string) => Object.assign(document.createElement('input'), { type });
     const editable = document.createElement('div');
     editable.contentEditable = 'true';
     // jsdom does not compute isContentEditable.
     Object.defineProperty(editable, 'isContentEditable', { value: true });
-    const cases: [EventTarget | null, boolean][] = [
-      [document.createElement('input'), true],
-      [document.createElement('textarea'), true],
-      [editable, true],
-      [document.createElement('button'), false],
-      [document.body, false],
-      [null, false],
+    const cases: [string, EventTarget | null, boolean][] = [
+      ['an input without a type', document.createElement('input'), true],
+      ['an e-mail field', input('email'), true],
+      ['a search field', input('search'), true],
+      ['a number field', input('number'), true],
+      ['a text area', document.createElement('textarea'), true],
+      ['an editable element', editable, true],
+      ['a checkbox (the social tick, the show-rating switch)', input('checkbox'), false],
+      ['a radio button', input('radio'), false],
+      ['an input button', input('button'), false],
+      ['a submit input', input('submit'), false],
+      ['a slider', input('range'), false],
+      ['a button', document.createElement('button'), false],
+      ['the body', document.body, false],
+      ['no target', null, false],
     ];
-    for (const [target, expected] of cases) expect(isTyping({ target })).toBe(expected);
+    for (const [what, target, expected] of cases) expect(isTyping({ target }), what).toBe(expected);
   });
 });
 
