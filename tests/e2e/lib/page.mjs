@@ -11,13 +11,15 @@ export async function pageReady(session) {
   );
 }
 
-// Presses and releases one key (a WebDriver key value, e.g. '\uE008' for Shift) in the current window.
-export async function pressKey(session, key) {
-  await session.cmd('POST', '/actions', {
-    actions: [{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
-  });
+// Presses and releases each key in turn (characters or WebDriver key values,
+// e.g. '\uE008' for Shift) into the focused element of the current window.
+export async function pressKeys(session, ...keys) {
+  const actions = keys.flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+  await session.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'kb', actions }] });
   await session.cmd('DELETE', '/actions');
 }
+
+export const pressKey = (session, key) => pressKeys(session, key);
 
 export const introShown = (session) => session.execute('return !!document.querySelector("[data-testid=intro]")');
 
