@@ -191,12 +191,24 @@ const SIZES = [
   [1000, 680],
 ];
 
+// The window redrawn after a change of size: two animation frames.
+const redrawn = (s) =>
+  s.executeAsync('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+
+// The save error's alert lies within what the side panel shows.
+const alertInSight = (s) =>
+  s.execute(`const a = document.querySelector('.pilot-panel [role=alert]');
+    const box = a.parentElement.getBoundingClientRect(), r = a.getBoundingClientRect();
+    return r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;`);
+
 // Checks the layout at both sizes and takes a shot at each.
-async function shootBothSizes(s, name) {
+async function shootBothSizes(s, name, check = async () => {}) {
   for (const [w, h] of SIZES) {
     await setInnerSize(s, w, h);
     await settled(s);
     assert.deepEqual(await layoutFaults(s), [], `${name} at ${w} x ${h}`);
+    await check(w);
+    await redrawn(s);
     await saveShot(s, `${name}-${w}`);
   }
 }
@@ -395,7 +407,7 @@ export const tests = [
             fs.mkdirSync(path.join(folder, SESSION_FILE));
             await pressKeys(s, '2');
             await s.waitFor(() => s.execute('return !!document.querySelector(".pilot-panel [role=alert]")'), { what: 'the save error', timeoutMs: 15000 });
-            await shootBothSizes(s, `${prefix}-save-error`);
+            await shootBothSizes(s, `${prefix}-save-error`, async (w) => assert.ok(await alertInSight(s), `the save error in sight at ${w}`));
             fs.rmdirSync(path.join(folder, SESSION_FILE));
 
             await switchTo(s, handles.tv);
