@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -489,6 +490,29 @@ TEST_F(OpenFolder, UnreadableSessionFileIsSetAsideAndOutlivesTheNextSave) {
     ::unlink(d.file(".morrowfell.json").c_str());
     ASSERT_TRUE(open(d.path(), false).has_value());
     EXPECT_EQ(d.listing().size(), 3u);
+}
+
+// A save cut off by a kill leaves its temporary file (a unique name each
+// time, so nothing ever reuses it): opening the folder clears ours away.
+TEST(OpenSessionFile, TemporariesOfCutOffSavesGoLiveOnesAndOthersStay) {
+    ScratchFolder d;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string prefix = ".morrowfell.json.~mf." + std::string(host) + ".";
+    const std::string left = prefix + std::to_string(child) + ".3.tmp";
+    const std::string live = prefix + std::to_string(::getpid()) + ".4.tmp";
+    write_bytes(d.file(left), "{\"version\": 1, \"pho");
+    write_bytes(d.file(live), "being written");
+    write_bytes(d.file(".morrowfell.json.tmp"), "not ours");
+    write_bytes(d.file(".morrowfell.json"), R"({"version":1,"photos":{"a.jpg":{"social":true}}})");
+    const mf::SessionOpen opened = mf::open_session_file(d.path());
+    EXPECT_EQ(opened.session.photos.size(), 1u);
+    EXPECT_FALSE(d.exists(left));
+    EXPECT_TRUE(d.exists(live));
+    EXPECT_TRUE(d.exists(".morrowfell.json.tmp"));
 }
 
 TEST(UnreadableSessionName, UtcToTheMillisecondSortsByTime) {

@@ -12,6 +12,7 @@
 
 #include "app/commands.hpp"
 #include "app/session_file.hpp"
+#include "support/planted_names.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace mf {
@@ -21,7 +22,8 @@ using test::ScratchFolder;
 
 constexpr const char* kEmptyFile = "{\n  \"version\": 1,\n  \"photos\": {}\n}";
 constexpr const char* kFile = ".morrowfell.json";
-constexpr const char* kTemp = ".morrowfell.json.tmp";
+// What every save once went through.
+constexpr const char* kOldTemp = ".morrowfell.json.tmp";
 
 Session sample() {
     Session s;
@@ -72,7 +74,7 @@ TEST(SaveSession, WritesThePrettyFileAndAnswersNull) {
               "{\n  \"version\": 1,\n  \"photos\": {\n"
               "    \"IMG_0001.jpg\": {\n      \"level\": \"coeur\"\n    },\n"
               "    \"IMG_0003.jpg\": {\n      \"emails\": [\n        \"a@b.c\"\n      ]\n    }\n  }\n}");
-    EXPECT_FALSE(dir.exists(kTemp));
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{kFile}) << "no temporary file left";
 
     // All marks blank: the 34-byte file replaces the old one.
     Session blank;
@@ -92,13 +94,68 @@ TEST(SaveSession, NewFileGetsReadWriteForAllLessTheMask) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST(SaveSession, LeftOverTemporaryFileIsRewrittenAndRenamedAway) {
+// Before, every save went through ".morrowfell.json.tmp", opened with
+// truncation and following links: a link there made a save overwrite a file
+// outside the folder, and a FIFO there hung the save (and the window).
+TEST(SaveSession, NothingPlantedInTheFolderIsWrittenThroughOrHangsTheSave) {
+    for (int kind = 0; kind < 3; ++kind) {  // a link to a file, a dangling link, a FIFO
+        ScratchFolder dir, outside;
+        // The old fixed name, then the unique names the save will try first.
+        std::vector<std::string> traps = test::next_temp_names(dir.file(kFile), 9);
+        traps.insert(traps.begin(), dir.file(kOldTemp));
+        test::plant_traps(traps, outside, kind);
+        const std::string folder = dir.path();
+        const std::string out = in_child(
+            [&] {
+                ::alarm(20);  // a hang fails the test instead of stalling it
+                return answer(save_session(folder, sample()));
+            },
+            /*unprivileged=*/false);
+        EXPECT_EQ(out, "null") << kind;
+        EXPECT_EQ(dir.read(kFile), session_file_text(sample())) << kind;
+        EXPECT_EQ(test::traps_changed(traps, outside, kind), "") << kind;
+        EXPECT_EQ(dir.listing().size(), traps.size() + 1) << "no temporary file left";
+    }
+}
+
+TEST(SaveSession, ALinkInTheSessionFilesPlaceIsReplacedNotWrittenThrough) {
+    ScratchFolder dir, outside;
+    outside.write("elsewhere.json", "not ours");
+    dir.symlink(outside.file("elsewhere.json"), kFile);
+    EXPECT_EQ(answer(save_session(dir.path(), sample())), "null");
+    EXPECT_EQ(outside.read("elsewhere.json"), "not ours");
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file(kFile).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// Before, two saves of one folder at once (two instances of the app) wrote
+// into one temporary file and could leave a file that no longer parses.
+TEST(SaveSession, TwoProcessesSavingAtOnceAlwaysLeaveAWholeFile) {
     ScratchFolder dir;
-    dir.write(kTemp, std::string(100'000, 'x'));
-    dir.write(kFile, "old");
-    EXPECT_EQ(answer(save_session(dir.path(), Session{})), "null");
-    EXPECT_EQ(dir.read(kFile), kEmptyFile);
-    EXPECT_FALSE(dir.exists(kTemp));
+    Session big;
+    for (int i = 0; i < 300; ++i) big.photos["IMG_" + std::to_string(1000 + i) + ".jpg"].comment = "long comment";
+    const Session small = sample();
+    const std::string folder = dir.path();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (int i = 0; i < 300; ++i)
+            if (!write_session_file(folder, big, false)) ::_exit(1);
+        ::_exit(0);
+    }
+    int unreadable = 0;
+    for (int i = 0; i < 300; ++i) {
+        if (!write_session_file(folder, small, false)) ++unreadable;
+        const auto read = try_read_session_file(folder);
+        if (!read || !*read) ++unreadable;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(unreadable, 0);
+    const std::string last = dir.read(kFile);
+    EXPECT_TRUE(last == session_file_text(big) || last == session_file_text(small));
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{kFile});
 }
 
 TEST(SaveSession, FlushedAndUnflushedWritesGiveTheSameBytes) {
@@ -125,7 +182,7 @@ TEST(SaveSession, FolderWithANulByteWritesNothing) {
     const std::string folder = dir.file("victim") + std::string("\0", 1) + "x";
     EXPECT_EQ(answer(save_session(folder, sample())), "error save_notes::Invalid argument (os error 22)");
     EXPECT_EQ(dir.read("victim"), "precious");
-    EXPECT_FALSE(dir.exists(kTemp));
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"victim"});
 }
 
 TEST(SaveSession, FolderNotWritableFailsAndKeepsTheOldFile) {
@@ -137,17 +194,17 @@ TEST(SaveSession, FolderNotWritableFailsAndKeepsTheOldFile) {
         in_child([&] { return answer(save_session(folder, sample())); }, /*unprivileged=*/true);
     EXPECT_EQ(out, "error save_notes::Permission denied (os error 13)");
     EXPECT_EQ(dir.read(kFile), "previous marks");
-    EXPECT_FALSE(dir.exists(kTemp));
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{kFile});
 }
 
-TEST(SaveSession, RenameFailingKeepsTheOldFileAndLeavesTheCompleteTemporary) {
+TEST(SaveSession, RenameFailingKeepsTheOldFileAndLeavesNoTemporary) {
     ScratchFolder dir;
     // A non-empty folder in the session file's place cannot be replaced.
     ASSERT_EQ(::mkdir(dir.file(kFile).c_str(), 0755), 0);
     dir.write(std::string(kFile) + "/inside", "kept");
     EXPECT_EQ(answer(save_session(dir.path(), sample())), "error save_notes::Is a directory (os error 21)");
     EXPECT_EQ(dir.read(std::string(kFile) + "/inside"), "kept");
-    EXPECT_EQ(dir.read(kTemp), session_file_text(sample()));
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{kFile});
 }
 
 TEST(SaveSession, WriteStoppingPartWayKeepsTheOldFile) {
@@ -161,9 +218,7 @@ TEST(SaveSession, WriteStoppingPartWayKeepsTheOldFile) {
         in_child([&] { return answer(save_session(folder, big)); }, /*unprivileged=*/false, /*file_size_limit=*/1000);
     EXPECT_EQ(out, "error save_notes::File too large (os error 27)");
     EXPECT_EQ(dir.read(kFile), old);
-    const std::string partial = dir.read(kTemp);
-    EXPECT_EQ(partial.size(), 1000u);
-    EXPECT_EQ(partial, session_file_text(big).substr(0, 1000));
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{kFile}) << "the partial temporary is removed";
 }
 
 }  // namespace

@@ -117,6 +117,28 @@ TEST(ReadSessionFile, MissingOrNonRegularFileGivesTheEmptySession) {
     EXPECT_EQ(compact(read_session_file(fifo_dir.path())), kEmpty);
 }
 
+TEST(TryReadSessionFile, LinksAreFollowedToARegularFileOnly) {
+    ScratchFolder dir, elsewhere;
+    elsewhere.write("kept.json", R"({"version":3,"photos":{}})");
+    ASSERT_EQ(::mkfifo(elsewhere.file("fifo").c_str(), 0644), 0);
+    struct Case {
+        std::string target;  // what .morrowfell.json links to
+        std::string expected;
+    };
+    const Case cases[] = {
+        {elsewhere.file("kept.json"), R"({"version":3,"photos":{}})"},
+        {elsewhere.file("gone.json"), "no session"},
+        {elsewhere.file("fifo"), "error " + dir.file(".morrowfell.json") + ": a FIFO, not a regular file"},
+        {elsewhere.path(), "error " + dir.file(".morrowfell.json") + ": a folder, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        ::unlink(dir.file(".morrowfell.json").c_str());
+        dir.symlink(c.target, ".morrowfell.json");
+        const auto read = try_read_session_file(dir.path());
+        EXPECT_EQ(!read ? "error " + read.error() : *read ? compact(**read) : "no session", c.expected) << c.target;
+    }
+}
+
 TEST(ReadSessionFile, FolderWithANulByteReadsNothing) {
     ScratchFolder dir;
     dir.write(".morrowfell.json", R"([4])");

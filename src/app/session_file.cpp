@@ -1,15 +1,13 @@
 #include "app/session_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "app/json_text_tree.hpp"
 #include "app/record_reading.hpp"
+#include "base/atomic_write.hpp"
 #include "base/json_write.hpp"
 #include "base/os_error.hpp"
+#include "base/regular_file.hpp"
 #include "base/utf8.hpp"
 #include "photos/photo_file.hpp"
 
@@ -17,48 +15,9 @@ namespace mf {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now and reports the result (a failed close can be a lost write).
-    int close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
-
-// Reads a whole regular file; anything else (a folder, a pipe, a device)
-// is not a session file and must not block or run on forever. The error is errno.
-std::expected<std::string, int> read_regular_file(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return std::unexpected(errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
-    if (!S_ISREG(st.st_mode)) return std::unexpected(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    std::string text;
-    text.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(errno);
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    return text;
-}
+// Twice what one save from a page can write (its request is at most 64 MiB,
+// and the pretty layout at most doubles it): anything larger is not ours.
+constexpr std::size_t kMaxSessionFileBytes = std::size_t{256} << 20;
 
 // The characters with the Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -114,8 +73,6 @@ void append_mark(std::string& out, const std::string& name, const Mark& mark) {
     out += "\n    }";
 }
 
-bool sync_unsupported(int err) { return err == EINVAL || err == ENOTSUP || err == EROFS; }
-
 // The text's size when nothing needs escaping: one buffer of it is reserved,
 // so a long session is written without growing the text again and again.
 std::size_t session_text_estimate(const Session& session) {
@@ -139,11 +96,12 @@ std::expected<Session, std::string> parse_session_text(std::string_view text) {
 
 std::expected<std::optional<Session>, std::string> try_read_session_file(const std::string& folder) {
     if (folder.find('\0') != std::string::npos) return std::optional<Session>();  // would name another file
-    const auto text = read_regular_file(join_path(folder, std::string(kSessionFileName)));
-    if (!text) {
-        if (text.error() == ENOENT || text.error() == ENOTDIR) return std::optional<Session>();
-        return std::unexpected(os_error_text(text.error()));
-    }
+    const std::string path = join_path(folder, std::string(kSessionFileName));
+    // No file (or a link to none) is no session; anything else is read as a
+    // regular file or is an error, and never blocks.
+    if (follow_links(path).kind == FileKind::absent) return std::optional<Session>();
+    auto text = read_whole_file(path, {.regular_only = true, .follow_link = true, .max_bytes = kMaxSessionFileBytes});
+    if (!text) return std::unexpected(std::move(text.error()));
     auto session = parse_session_text(*text);
     if (!session) return std::unexpected(std::move(session.error()));
     return std::optional<Session>(std::move(*session));
@@ -181,35 +139,10 @@ std::expected<void, std::string> write_session_file(const std::string& folder, c
     // The system stops a path at its first NUL byte: that would be another file.
     if (folder.find('\0') != std::string::npos) return std::unexpected(os_error_text(EINVAL));
     const std::string text = session_file_text(session);  // whole text first: nothing touched yet
-    const std::string temp_path = join_path(folder, std::string(kSessionTempName));
-    const std::string final_path = join_path(folder, std::string(kSessionFileName));
-
-    Fd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return std::unexpected(os_error_text(errno));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(os_error_text(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // Without this flush a power cut shortly after the rename can leave an
-    // empty session file on delayed-allocation file systems.
-    if (durable && ::fsync(fd.get()) != 0 && !sync_unsupported(errno)) return std::unexpected(os_error_text(errno));
-    if (fd.close() != 0 && errno != EINTR) return std::unexpected(os_error_text(errno));
-
-    if (::rename(temp_path.c_str(), final_path.c_str()) != 0) return std::unexpected(os_error_text(errno));
-
-    if (durable) {
-        // Make the rename itself survive a power cut. A folder that cannot be
-        // opened for reading cannot be flushed; the save itself is done.
-        const std::string dir = folder.empty() ? std::string("/") : folder;
-        Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dfd.get() >= 0 && ::fsync(dfd.get()) != 0 && !sync_unsupported(errno))
-            return std::unexpected(os_error_text(errno));
-    }
+    WriteOptions options;
+    options.durable = durable;
+    if (auto written = write_file_atomic(join_path(folder, std::string(kSessionFileName)), text, options); !written)
+        return std::unexpected(std::move(written.error()));
     return {};
 }
 

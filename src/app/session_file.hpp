@@ -11,7 +11,6 @@
 namespace mf {
 
 inline constexpr std::string_view kSessionFileName = ".morrowfell.json";
-inline constexpr std::string_view kSessionTempName = ".morrowfell.json.tmp";
 
 // The session in `folder`'s file: nothing when there is no such file, an
 // error when one exists but cannot be read or is not a valid session file.
@@ -30,10 +29,12 @@ bool is_blank_mark(const Mark& mark);
 // The pretty layout written to disk; blank marks are left out.
 std::string session_file_text(const Session& session);
 
-// Writes the session through ".morrowfell.json.tmp" and a rename over
-// ".morrowfell.json". With `durable`, the temporary file is flushed to stable
-// storage before the rename and the folder after it, so a power cut leaves
-// either the old or the new complete file. The error is the system's text.
+// Writes the session through a temporary file of its own (base/atomic_write)
+// and a rename over ".morrowfell.json": two saves at once leave one of the
+// two complete files, and nothing planted in the folder is written through.
+// With `durable`, the temporary file is flushed to stable storage before the
+// rename and the folder after it, so a power cut leaves either the old or
+// the new complete file. The error is the system's text.
 std::expected<void, std::string> write_session_file(const std::string& folder, const Session& session,
                                                     bool durable = true);
 

@@ -10,6 +10,7 @@
 
 #include "app/session_file.hpp"
 #include "base/os_error.hpp"
+#include "base/temp_name.hpp"
 #include "photos/photo_file.hpp"
 
 namespace mf {
@@ -43,6 +44,8 @@ std::string unreadable_session_name(std::chrono::system_clock::time_point when) 
 
 SessionOpen open_session_file(const std::string& folder) {
     SessionOpen out;
+    // What a save killed half way left behind (our temporary names only).
+    remove_stale_temporaries(folder);
     auto read = try_read_session_file(folder);
     if (read) {
         if (*read) out.session = std::move(**read);

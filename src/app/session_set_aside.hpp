@@ -19,7 +19,8 @@ std::string unreadable_session_name(std::chrono::system_clock::time_point when);
 // empty session; an existing one that cannot be read or parsed is moved to
 // unreadable_session_name(now) (a clash gets "-2", "-3", ...; nothing is ever
 // overwritten) and the empty session is answered. `set_aside` receives the
-// new name, or the system's error when the file could not be moved.
+// new name, or the system's error when the file could not be moved. Our
+// stale temporary files in `folder` (saves that were cut off) go first.
 struct SessionOpen {
     Session session;
     std::expected<std::string, std::string> set_aside = std::string();  // empty: nothing set aside

@@ -1,7 +1,6 @@
 #include "base/atomic_write.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <optional>
 
@@ -28,36 +27,21 @@ struct TempFile {
     }
 };
 
-// Where a write to `path` in place would land: links are followed hop by hop,
-// so a dangling link leads to the file it names. `mode` gets the permission
-// bits of the regular file found there, if any.
-std::string write_target(const std::string& path, std::optional<mode_t>& mode) {
-    std::string current = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st;
-        if (::lstat(current.c_str(), &st) != 0) return current;
-        if (!S_ISLNK(st.st_mode)) {
-            if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-            return current;
-        }
-        char buf[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf);
-        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return current;
-        std::string next(buf, static_cast<std::size_t>(n));
-        if (next.front() != '/') {
-            const auto slash = current.rfind('/');
-            next = slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
-        }
-        current = std::move(next);
-    }
-    return current;
+// The permission bits of the regular file at `path` (a link is not followed).
+std::optional<mode_t> regular_file_mode(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_mode & 07777;
 }
 
 // Opens a new temporary file next to `target`; errno is set on failure.
 bool open_temp(const std::string& target, TempFile& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = temp_name_for(target);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd;
+        do {
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             temp.fd = fd;
             temp.path = std::move(name);
@@ -80,6 +64,8 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+bool sync_unsupported(int err) { return err == EINVAL || err == ENOTSUP || err == ENOSYS || err == EROFS; }
+
 void sync_folder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -91,52 +77,52 @@ void sync_folder(const std::string& folder) {
 
 std::expected<bool, std::string> write_file_atomic(const std::string& path, std::string_view data,
                                                    const WriteOptions& options) {
-    std::optional<mode_t> old_mode;
-    const std::string target = write_target(path, old_mode);
+    // The system stops a path at its first NUL byte: that would be another file.
+    if (path.find('\0') != std::string::npos) return std::unexpected(os_error_text(EINVAL));
     TempFile temp;
-    if (options.temp_path.empty()) {
-        if (!open_temp(target, temp)) return std::unexpected(os_error_text(errno));
-    } else {
-        temp.fd = ::open(options.temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (temp.fd < 0) return std::unexpected(os_error_text(errno));
-        temp.path = options.temp_path;
-    }
+    if (!open_temp(path, temp)) return std::unexpected(os_error_text(errno));
 
-    if (old_mode) ::fchmod(temp.fd, *old_mode);  // best effort: the content matters, not the bits
+    // Best effort: the content matters, not the bits.
+    if (const auto mode = regular_file_mode(path)) ::fchmod(temp.fd, *mode);
 
     if (!write_all(temp.fd, data)) return std::unexpected(os_error_text(errno));
-    if (options.durable && ::fsync(temp.fd) != 0) return std::unexpected(os_error_text(errno));
+    // Without this flush a power cut shortly after the rename can leave an
+    // empty file on delayed-allocation file systems.
+    if (options.durable && ::fsync(temp.fd) != 0 && !sync_unsupported(errno))
+        return std::unexpected(os_error_text(errno));
     const int fd = temp.fd;
     temp.fd = -1;
-    if (::close(fd) != 0) return std::unexpected(os_error_text(errno));
+    // A failed close can be a lost write; an interrupted one has closed.
+    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(os_error_text(errno));
 
     if (options.keep_existing) {
-        if (::renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        if (::renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
             if (errno == EEXIST) return false;
             if (errno != EINVAL && errno != ENOSYS) return std::unexpected(os_error_text(errno));
             // The file system cannot refuse to replace: check, then rename.
             struct stat st;
-            if (::lstat(target.c_str(), &st) == 0) return false;
-            if (::rename(temp.path.c_str(), target.c_str()) != 0) return std::unexpected(os_error_text(errno));
+            if (::lstat(path.c_str(), &st) == 0) return false;
+            if (::rename(temp.path.c_str(), path.c_str()) != 0) return std::unexpected(os_error_text(errno));
         }
-    } else if (::rename(temp.path.c_str(), target.c_str()) != 0) {
+    } else if (::rename(temp.path.c_str(), path.c_str()) != 0) {
         return std::unexpected(os_error_text(errno));
     }
     temp.path.clear();  // it is the file now
 
     // The content is in place; a folder that refuses the flush (some network
     // or FUSE file systems) must not turn a written file into a reported failure.
-    if (options.durable) sync_folder(folder_of(target));
+    if (options.durable) sync_folder(folder_of(path));
     return true;
 }
 
 std::expected<std::string, std::string> read_whole_file(const std::string& path, const ReadOptions& options) {
-    const int flags = options.regular_only ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0;
+    int flags = 0;
+    if (options.regular_only) flags = O_NONBLOCK | O_NOCTTY | (options.follow_link ? 0 : O_NOFOLLOW);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) {
         const int err = errno;
         // O_NOFOLLOW refuses a link with ELOOP: say what it is.
-        if (err == ELOOP && options.regular_only && file_kind_at(path) == FileKind::link)
+        if (err == ELOOP && options.regular_only && !options.follow_link && file_kind_at(path) == FileKind::link)
             return std::unexpected(not_regular_text(path, FileKind::link));
         return std::unexpected(os_error_text(err));
     }

@@ -1,7 +1,13 @@
 #pragma once
-// Replacing a file's content whole: the new text goes to a temporary file in
-// the same folder, which is then renamed over the final name, so a failed or
-// interrupted write never leaves a half-written file behind.
+// Replacing a file's content whole: the new bytes go to a new temporary file
+// in the target's folder, which is then renamed over the final name, so a
+// failed or interrupted write never leaves a half-written file behind.
+//
+// The temporary file gets a unique name (base/temp_name) and is created with
+// O_CREAT | O_EXCL | O_NOFOLLOW: nothing planted under a temporary-looking
+// name (a link, a FIFO, another writer's file) is ever opened, truncated or
+// written through, and two writers of one file never share a temporary. It
+// is removed again on any failure.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,28 +18,31 @@
 namespace mf {
 
 struct WriteOptions {
-    // fsync the file before the rename and the folder after it.
+    // fsync the file before the rename and its folder after it, so a power
+    // cut leaves the old content or the new one. A file system that cannot
+    // flush (EINVAL, ENOTSUP, ENOSYS, EROFS) is not an error, nor is a folder
+    // that refuses the flush once the file is in place.
     bool durable = false;
-    // Leave an existing file alone: the result is then `false` and nothing changes.
+    // No overwrite: leave whatever stands at the path (file, link, folder)
+    // alone; the result is then `false` and nothing changes.
     bool keep_existing = false;
-    // A fixed temporary name (full path, same folder); by default a unique hidden
-    // name ending in ".tmp" is made next to the target.
-    std::string temp_path;
 };
 
-// Writes `data` as the whole content of `path`. A new file gets read and write
-// permission for everyone, reduced by the umask; a replaced file keeps its
-// permission bits. When `path` is a symbolic link, the file it points to is
-// replaced (as writing in place would). Returns whether the file was written;
-// the error is the system's text, " (os error N)" appended.
+// Writes `data` as the whole content of `path`. A symbolic link at `path` is
+// replaced by the file, never written through. A new file gets read and
+// write permission for everyone, reduced by the umask; a replaced regular
+// file keeps its permission bits. Returns whether the file was written; the
+// error is the system's text, " (os error N)" appended.
 std::expected<bool, std::string> write_file_atomic(const std::string& path, std::string_view data,
                                                    const WriteOptions& options = {});
 
 struct ReadOptions {
-    // Read only a regular file, never through a link, opened without blocking
-    // (a FIFO or a device cannot hang or flood the read); anything else is an
-    // error naming the path.
+    // Read only a regular file, opened without blocking (a FIFO or a device
+    // cannot hang or flood the read), and never through a link; anything
+    // else is an error naming the path.
     bool regular_only = false;
+    // With `regular_only`: a link to a regular file is read as that file.
+    bool follow_link = false;
     // A file holding more bytes is an error naming the path.
     std::size_t max_bytes = SIZE_MAX;
 };

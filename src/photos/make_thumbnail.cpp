@@ -4,12 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
-#include <span>
 
+#include "base/atomic_write.hpp"
 #include "base/os_error.hpp"
 #include "photos/cache_key.hpp"
 #include "photos/convert.hpp"
@@ -26,7 +25,6 @@ namespace mf {
 namespace {
 
 constexpr char kNulInPath[] = "file name contained an unexpected NUL byte";
-constexpr std::size_t kWriteBuffer = 8192;
 // A worker keeps its last decode buffer up to this size for the next photo:
 // fresh pages for every photo cost more than the rest of the pixel work.
 constexpr std::size_t kKeptDecodeBuffer = 16u << 20;
@@ -112,38 +110,6 @@ std::expected<Decoded, std::string> decode_png_road(const std::string& path, Bud
 
 bool swaps_sides(std::uint16_t orientation) { return orientation >= 5 && orientation <= 8; }
 
-std::expected<void, std::string> write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const std::size_t chunk = std::min(bytes.size(), kWriteBuffer);
-        const ssize_t n = ::write(fd, bytes.data(), chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(os_error_text(errno));
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
-// Writes the file under a temporary name in the same folder, then renames it
-// into place: a request never sees a partly written thumbnail, also when two
-// requests for one photo race or a write fails half way.
-std::expected<void, std::string> write_atomically(const std::string& folder, const std::string& name,
-                                                  const std::string& final_path,
-                                                  std::span<const std::uint8_t> bytes) {
-    static std::atomic<std::uint64_t> counter{0};
-    const std::string tmp = join_path(
-        folder, "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
-    Fd fd(open_retry(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return std::unexpected(os_error_text(errno));
-    auto written = write_all(fd.get(), bytes);
-    if (written && ::close(fd.release()) != 0) written = std::unexpected(os_error_text(errno));
-    if (written && ::rename(tmp.c_str(), final_path.c_str()) != 0)
-        written = std::unexpected(os_error_text(errno));
-    if (!written) ::unlink(tmp.c_str());
-    return written;
-}
-
 }  // namespace
 
 std::expected<std::string, std::string> make_thumbnail(std::string path, std::string thumb_folder) {
@@ -184,8 +150,10 @@ std::expected<std::string, std::string> make_thumbnail(std::string path, std::st
 
     auto encoded = encode_thumbnail_jpeg(picture);
     if (!encoded) return std::unexpected(encoded.error());
-    if (auto written = write_atomically(thumb_folder, name, thumb_path, *encoded); !written)
-        return std::unexpected(written.error());
+    // Through a temporary file: a request never sees a partly written
+    // thumbnail, also when two requests for one photo race or a write fails.
+    const std::string_view bytes(reinterpret_cast<const char*>(encoded->data()), encoded->size());
+    if (auto written = write_file_atomic(thumb_path, bytes); !written) return std::unexpected(written.error());
     return thumb_path;
 }
 
