@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
-import { pressKey, skipIntro } from './lib/page.mjs';
+import { pageReady, pressKey, skipIntro } from './lib/page.mjs';
 import { saveShot } from './lib/shots.mjs';
 
 const KEY = { escape: '\uE00C', left: '\uE012', right: '\uE014' };
@@ -47,19 +47,21 @@ function markedFolder(ctx) {
 
 const stored = (folder) => JSON.parse(fs.readFileSync(path.join(folder, '.morrowfell.json'), 'utf8')).photos;
 
-async function openReview(s, folder, lang, theme) {
-  await s.waitFor(() => s.execute('return !!document.querySelector("[data-ready=true]")'), { what: 'the page' });
+// The home screen in `lang` and `theme` with `folder` filled in, after `settings` (local storage keys and values).
+async function openHome(s, folder, lang, theme, settings = {}) {
+  await pageReady(s);
   await s.execute(
-    `localStorage.setItem('morrowfell.lang', arguments[0]);
-     localStorage.setItem('morrowfell.theme', arguments[1]);
-     localStorage.setItem('morrowfell.lastFolder', arguments[2]);
+    `for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);
      location.reload();`,
-    [lang, theme, folder],
+    [{ 'morrowfell.lang': lang, 'morrowfell.theme': theme, 'morrowfell.lastFolder': folder, ...settings }],
   );
-  await s.waitFor(() => s.execute('return document.documentElement.lang === arguments[0] && !!document.querySelector("[data-ready=true]")', [lang]), {
-    what: 'the page in its language',
-  });
+  await pageReady(s);
+  await s.waitFor(() => s.execute('return document.documentElement.lang === arguments[0]', [lang]), { what: 'the page in its language' });
   await skipIntro(s);
+}
+
+async function openReview(s, folder, lang, theme) {
+  await openHome(s, folder, lang, theme);
   await click(s, '[data-testid=review]');
   await s.waitFor(() => s.execute('return document.querySelectorAll(".sel-tile").length === arguments[0]', [PHOTOS.length]), {
     what: 'the grid',
@@ -100,6 +102,28 @@ const layoutFaults = (s) =>
       if (left.right > right.left) out.push('the top bar overlaps');
     }
     return out;`);
+
+// The detail panel scrolls when the window is short: scrolled to its end, its
+// last line stays clear of the edge; a click in the address field brings the
+// add button under it into view.
+async function panelFaults(s) {
+  const out = await s.execute(`
+    const panel = document.querySelector('.sel-panel');
+    panel.scrollTop = panel.scrollHeight;
+    const gap = panel.getBoundingClientRect().bottom - panel.lastElementChild.getBoundingClientRect().bottom;
+    panel.scrollTop = 0;
+    return gap < 16 ? ['the end of the panel is ' + gap.toFixed(0) + ' px from its edge'] : [];`);
+  await s.click(await s.findElement('.sel-panel .people-row input'));
+  await s.waitFor(
+    () =>
+      s.execute(`const box = document.querySelector('.sel-panel').getBoundingClientRect();
+        const add = document.querySelector('.sel-panel .people-add').getBoundingClientRect();
+        return add.top >= box.top && add.bottom <= box.bottom;`),
+    { what: 'the add button in view' },
+  ).catch(() => out.push('the add button stays out of view when the address field has the focus'));
+  await pressKey(s, KEY.escape); // leaves the field
+  return out;
+}
 
 async function setInnerSize(s, width, height) {
   await s.setWindowRect({ width, height });
@@ -189,6 +213,8 @@ export const tests = [
                 await new Promise((r) => setTimeout(r, 400));
                 assert.deepEqual(await layoutFaults(s), [], `detail ${lang} ${theme} ${w}`);
                 await saveShot(s, `selection-detail-${label}-${lang}-${theme}-${w}`);
+                assert.deepEqual(await panelFaults(s), [], `detail panel ${lang} ${theme} ${w}`);
+                await saveShot(s, `selection-detail-${label}-${lang}-${theme}-${w}-panel`);
                 await pressKey(s, KEY.escape);
                 await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
               }

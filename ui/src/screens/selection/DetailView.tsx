@@ -102,7 +102,8 @@ export function DetailView(props: DetailViewProps) {
         <div className="sel-stage">
           <img key={photo.path} className="sel-stage-photo" src={photoSrc(photo.path)} alt={photo.name} draggable={false} />
         </div>
-        <aside className="sel-panel">
+        {/* A field taking the focus low in the scrolling panel is shown with what sits under it (scroll padding). */}
+        <aside className="sel-panel" onFocus={(e) => e.target.scrollIntoView?.({ block: 'nearest' })}>
           <span className="sel-label">{t('sel.opinion')}</span>
           <div className="sel-levels">
             {LEVELS.map((l) => (
