@@ -1,15 +1,17 @@
 // The selection screen in the real application: a reviewed folder opened from
 // the home screen, filtered, rated and commented in the detail view, with the
-// session file on disk following; and screenshots in both themes, both sizes
-// and two languages.
+// session file on disk following; the TV window following the detail view
+// after a live shoot, and closed from the top bar; and screenshots in both
+// themes, both sizes and two languages.
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
-import { pageReady, pressKey, skipIntro } from './lib/page.mjs';
+import { assetUrl, pageReady, pressKey, skipIntro } from './lib/page.mjs';
 import { saveShot } from './lib/shots.mjs';
+import { switchTo, waitForNewHandle } from './lib/windows.mjs';
 
 const KEY = { escape: '\uE00C', left: '\uE012', right: '\uE014' };
 
@@ -79,6 +81,47 @@ async function click(s, css) {
     },
     { what: css, timeoutMs: 15000 },
   );
+}
+
+// Clicks the button of the current screen whose text is `text`.
+async function clickText(s, text) {
+  await s.waitFor(
+    async () => {
+      const el = await s.execute('return [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]) ?? null', [text]);
+      if (!el) return false;
+      await s.click(Object.values(el)[0]);
+      return true;
+    },
+    { what: `the button "${text}"`, timeoutMs: 15000 },
+  );
+}
+
+const screenShown = (s) => s.execute('return document.querySelector("[data-screen]")?.dataset.screen ?? null');
+
+// What the TV page shows: the picture on top (the last one, fading in over the one before) and the level.
+const tvShows = (s) =>
+  s.execute(`const pictures = document.querySelectorAll('.tv-picture');
+    return { src: pictures.length ? pictures[pictures.length - 1].getAttribute('src') : null,
+             level: document.querySelector('.tv-level')?.dataset.level ?? null };`);
+
+// Switches to the TV window, waits until it shows `file` with `level`, and switches back to `main`.
+async function tvShouldShow(s, tv, main, file, level) {
+  await switchTo(s, tv);
+  try {
+    let seen;
+    await s.waitFor(
+      async () => {
+        seen = await tvShows(s);
+        return seen.src === assetUrl(file) && seen.level === level;
+      },
+      { what: `the TV to show ${path.basename(file)} with level ${level}`, timeoutMs: 15000 },
+    ).catch((e) => {
+      e.message += ` (it shows ${JSON.stringify(seen)})`;
+      throw e;
+    });
+  } finally {
+    await switchTo(s, main);
+  }
 }
 
 const position = (s) => s.execute('return document.querySelector("[data-testid=position]")?.textContent ?? null');
@@ -190,6 +233,77 @@ export const tests = [
           ['IMG_0001.jpg', 'IMG_0005.jpg'],
         );
       }, { home });
+    },
+  },
+  {
+    name: 'selection after a live shoot with the TV: the TV follows the detail view, with the level the live screen hid, and closes from the top bar',
+    async run(ctx) {
+      const base = fs.mkdtempSync(path.join(ctx.tmp, 'live-review-'));
+      const folder = path.join(base, 'Shooting Juin');
+      const camera = path.join(base, 'camera');
+      fs.mkdirSync(folder);
+      fs.mkdirSync(camera);
+      // The camera's software writes each photo elsewhere and renames it in whole.
+      const shots = [
+        ['IMG_0101.jpg', '1200x800', '#2b4c7e-#e0a96d'],
+        ['IMG_0102.jpg', '800x1200', '#5b2a86-#f2c14e'],
+      ];
+      for (const [name, size, gradient] of shots) execFileSync('convert', ['-size', size, `gradient:${gradient}`, '-quality', '85', path.join(camera, name)]);
+      const [first, second] = shots.map(([name]) => path.join(folder, name));
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        // The live screen does not show the level on the TV.
+        await openHome(s, folder, 'fr', 'minuit', { 'morrowfell.useTv': 'true', 'morrowfell.showLevelOnTv': 'false' });
+        const main = (await s.windowHandles())[0];
+        await click(s, '[data-testid=start]');
+        await s.waitFor(async () => (await screenShown(s)) === 'pilot', { what: 'the live-shoot screen', timeoutMs: 15000 });
+        const tv = await waitForNewHandle(s, [main]);
+        await switchTo(s, tv);
+        await pageReady(s);
+        await switchTo(s, main);
+
+        for (const [name] of shots) fs.renameSync(path.join(camera, name), path.join(folder, name));
+        await s.waitFor(() => s.execute('return /\\b2 photos\\b/.test(document.querySelector("[data-testid=pilot-counts]")?.textContent)'), {
+          what: 'both photos in the live shoot',
+          timeoutMs: 15000,
+        });
+        await pressKey(s, '1');
+        await s.waitFor(() => s.execute('return / 1 notée$/.test(document.querySelector("[data-testid=pilot-counts]")?.textContent)'), {
+          what: 'the latest photo rated',
+        });
+        await tvShouldShow(s, tv, main, second, null);
+
+        await clickText(s, 'Terminer et choisir');
+        await s.waitFor(async () => (await screenShown(s)) === 'selection', { what: 'the selection screen' });
+        await click(s, `.sel-tile[data-name="IMG_0102.jpg"]`);
+        await s.waitFor(async () => (await position(s)) === '2 / 2', { what: 'the detail view' });
+        await tvShouldShow(s, tv, main, second, 'coeur');
+        await pressKey(s, '2');
+        await tvShouldShow(s, tv, main, second, 'peut');
+        await pressKey(s, '0');
+        await tvShouldShow(s, tv, main, second, null);
+        await pressKey(s, KEY.left);
+        await s.waitFor(async () => (await position(s)) === '1 / 2', { what: 'the first photo' });
+        await tvShouldShow(s, tv, main, first, null);
+        await pressKey(s, '3');
+        await tvShouldShow(s, tv, main, first, 'non');
+
+        // Closing the view sends nothing: the TV keeps the last photo.
+        await pressKey(s, KEY.escape);
+        await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
+        await tvShouldShow(s, tv, main, first, 'non');
+
+        await clickText(s, "Fermer l'écran du modèle");
+        await s.waitFor(async () => (await s.windowHandles()).length === 1, { what: 'the TV window to close', timeoutMs: 15000 });
+        assert.deepEqual(await s.windowHandles(), [main]);
+        // Again with no TV window: nothing visible happens, the screen stays and answers.
+        await clickText(s, "Fermer l'écran du modèle");
+        await click(s, '.sel-tile[data-name="IMG_0101.jpg"]');
+        await s.waitFor(async () => (await position(s)) === '1 / 2', { what: 'the detail view without a TV' });
+        assert.equal(await s.execute('return document.querySelector("[role=alert]")'), null);
+        assert.deepEqual(await s.windowHandles(), [main]);
+        await s.waitFor(() => stored(folder)['IMG_0101.jpg']?.level === 'non', { what: 'the level on disk', timeoutMs: 5000 });
+      });
     },
   },
   {
