@@ -13,6 +13,7 @@
 
 #include "app/app_state.hpp"
 #include "app/dispatcher.hpp"
+#include "app/session_file.hpp"
 #include "base/json_write.hpp"
 #include "framework/headless/headless_app.hpp"
 #include "support/scratch_folder.hpp"
@@ -364,6 +365,110 @@ TEST_F(Dispatcher, ThumbnailAnswersArriveInTheOrderTheyFinish) {
     held.jobs[0]();
     app.main_queue().run_pending();
     EXPECT_EQ(order, (std::vector<std::string>{"second", "first"}));
+}
+
+// A session whose marks say which save wrote it.
+json session_of(int n) {
+    return {{"version", n}, {"photos", {{"a.jpg", {{"comment", "save " + std::to_string(n)}}}}}};
+}
+
+TEST_F(Dispatcher, SavesOfOneFolderLandInTheOrderSentAndTheLastWins) {
+    const std::string folder = dir.make_folder("shoot");
+    std::vector<std::shared_ptr<Outcome>> saves;
+    std::vector<int> answered;
+    for (int n = 1; n <= 60; ++n) {
+        // Spellings of one folder share its queue.
+        const std::string spelled = n % 3 == 0 ? folder + "/" : n % 3 == 1 ? folder : folder + "/./";
+        auto out = send("save_session", {{"folder", spelled}, {"session", session_of(n)}});
+        ASSERT_TRUE(out->handled);
+        saves.push_back(out);
+    }
+    for (auto& out : saves) {
+        ASSERT_TRUE(app.main_queue().run_until([&] { return out->answers > 0; }, 30s));
+        EXPECT_EQ(out->answer, Answer("null"));
+        EXPECT_EQ(out->answered_on, std::this_thread::get_id());
+    }
+    const mf::Session read = mf::read_session_file(folder);
+    EXPECT_EQ(read.version, 60u);
+    ASSERT_EQ(read.photos.size(), 1u);
+    EXPECT_EQ(read.photos.at("a.jpg").comment, "save 60");
+}
+
+TEST_F(Dispatcher, AReopenReadsWhatTheSavesSentBeforeItWrote) {
+    HeldJobs held(app);
+    const std::string folder = dir.make_folder("shoot");
+    std::vector<std::string> answers;
+    auto request = [&](const char* command, json payload) {
+        InvokeRequest r{command, std::move(payload), false, "main",
+                        Resolver([&answers](Answer a) { answers.push_back(a ? *a : "error " + a.error()); })};
+        EXPECT_TRUE(mf::dispatch_command(held, state, r));
+    };
+    request("save_session", {{"folder", folder}, {"session", session_of(1)}});
+    request("save_session", {{"folder", folder}, {"session", session_of(2)}});
+    request("open_folder", {{"folder", folder + "/"}, {"watch", true}});
+    request("save_session", {{"folder", folder}, {"session", session_of(3)}});
+
+    // What open_folder changes is done before any file work and any answer.
+    EXPECT_TRUE(state.watcher);
+    EXPECT_TRUE(app.allow_list().is_allowed(folder + "/x.jpg"));
+    app.main_queue().run_pending();
+    EXPECT_TRUE(answers.empty());
+
+    // Whatever order the workers pick the jobs up in, the folder's work runs
+    // in the order it was sent.
+    while (!held.jobs.empty()) {
+        auto job = std::move(held.jobs.back());
+        held.jobs.pop_back();
+        job();
+    }
+    app.main_queue().run_pending();
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0], "null");
+    EXPECT_EQ(answers[1], "null");
+    EXPECT_EQ(answers[3], "null");
+    const json opened = json::parse(answers[2]);
+    EXPECT_EQ(opened.at("folder"), folder + "/");
+    EXPECT_EQ(opened.at("session"), json::parse(R"({"version":2,"photos":{"a.jpg":{"comment":"save 2"}}})"));
+    EXPECT_EQ(mf::read_session_file(folder).version, 3u);
+}
+
+TEST_F(Dispatcher, ABusyFolderDoesNotHoldUpAnother) {
+    HeldJobs held(app);
+    const std::string a = dir.make_folder("a");
+    const std::string b = dir.make_folder("b");
+    std::optional<Answer> from_a, from_b;
+    InvokeRequest save_a{"save_session", {{"folder", a}, {"session", session_of(1)}}, false, "main",
+                         Resolver([&](Answer x) { from_a = x; })};
+    InvokeRequest open_b{"open_folder", {{"folder", b}, {"watch", false}}, false, "main",
+                         Resolver([&](Answer x) { from_b = x; })};
+    ASSERT_TRUE(mf::dispatch_command(held, state, save_a));
+    ASSERT_TRUE(mf::dispatch_command(held, state, open_b));
+    ASSERT_EQ(held.jobs.size(), 2u);
+    held.jobs[1]();  // b's work, while a's has not started
+    app.main_queue().run_pending();
+    ASSERT_TRUE(from_b && from_b->has_value());
+    EXPECT_FALSE(from_a);
+    held.jobs[0]();
+    app.main_queue().run_pending();
+    EXPECT_EQ(from_a, Answer("null"));
+}
+
+TEST_F(Dispatcher, OpenFolderFailuresAreAnsweredAtOnceWithoutQueuedWork) {
+    HeldJobs held(app);
+    dir.write("file.jpg", "x");
+    const std::pair<json, std::string> cases[] = {
+        {{{"folder", dir.file("gone")}, {"watch", false}}, "folder_missing"},
+        {{{"folder", dir.file("file.jpg")}, {"watch", true}}, "folder_missing"},
+        {{{"folder", dir.file("gone")}}, missing("watch", "open_folder")},
+    };
+    for (const auto& [payload, error] : cases) {
+        std::optional<Answer> got;
+        InvokeRequest r{"open_folder", payload, false, "main", Resolver([&](Answer x) { got = x; })};
+        ASSERT_TRUE(mf::dispatch_command(held, state, r));
+        ASSERT_TRUE(got) << payload.dump();
+        EXPECT_EQ(*got, Answer(std::unexpected(error)));
+    }
+    EXPECT_TRUE(held.jobs.empty());
 }
 
 }  // namespace

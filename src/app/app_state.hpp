@@ -1,11 +1,13 @@
 #pragma once
 // The one value the application keeps for its whole life: the slot of the
-// folder watcher and the readiness of the photos it reports. Only open_folder
-// and stop_watching touch it.
+// folder watcher and the readiness of the photos it reports (only open_folder
+// and stop_watching touch them), and the queues of the session files.
 
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "framework/serial_queues.hpp"
 
 namespace mf {
 
@@ -34,6 +36,9 @@ struct AppState {
     // The watcher of the folder being watched; empty when none. Resetting it
     // stops the watch and returns once the notifier's thread has ended.
     std::unique_ptr<FolderWatcher> watcher;
+
+    // One queue per session folder (app/session_queue.hpp); not under `mutex`.
+    fw::SerialQueues session_files;
 };
 
 // The readiness workers, made on first use. Takes the mutex.

@@ -3,6 +3,7 @@
 // arguments. Each answers compact JSON text or an error string.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,17 @@ struct AppState;  // app/app_state.hpp
 using CommandResult = fw::Answer;
 
 CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string& folder, bool watch);
+// open_folder in its three steps, so the dispatcher can read the session file
+// off the main thread: the checks, the listing and the watcher swap (main
+// thread); the session file (it never fails); the answer.
+struct ListedFolder {
+    std::string folder;
+    std::vector<Photo> photos;
+};
+std::expected<ListedFolder, std::string> list_folder(fw::AppHandle& app, AppState& state, const std::string& folder,
+                                                     bool watch);
+Session folder_session(const std::string& folder);
+std::string open_result_json(const ListedFolder& listed, const Session& session);
 CommandResult stop_watching(AppState& state);
 CommandResult save_session(const std::string& folder, const Session& session);
 // Blocking: runs on a worker of the pool, never on the main thread.

@@ -7,6 +7,7 @@
 
 #include "app/command_args.hpp"
 #include "app/commands.hpp"
+#include "app/session_queue.hpp"
 
 namespace mf {
 
@@ -15,7 +16,7 @@ namespace {
 // A body that throws has hit a fault ordinary use cannot cause (memory
 // exhausted and the like): say so and stop, never turn it into an answer.
 template <class Fn>
-fw::Answer guarded(std::string_view command, Fn&& fn) {
+auto guarded(std::string_view command, Fn&& fn) -> decltype(fn()) {
     try {
         return fn();
     } catch (const std::exception& e) {
@@ -33,18 +34,6 @@ fw::Answer guarded(std::string_view command, Fn&& fn) {
     auto var##_arg = (expr);                                    \
     if (!var##_arg) return std::unexpected(var##_arg.error()); \
     auto var = std::move(*var##_arg)
-
-fw::Answer run_open_folder(fw::AppHandle& app, AppState& state, const ArgSource& src) {
-    MF_ARG(folder, arg_string(src, "folder"));
-    MF_ARG(watch, arg_bool(src, "watch"));
-    return open_folder(app, state, folder, watch);
-}
-
-fw::Answer run_save_session(const ArgSource& src) {
-    MF_ARG(folder, arg_string(src, "folder"));
-    MF_ARG(session, arg_session(src, "session"));
-    return save_session(folder, session);
-}
 
 fw::Answer run_open_tv(fw::AppHandle& app, const ArgSource& src) {
     MF_ARG(monitor, arg_monitor(src, "monitor"));
@@ -72,7 +61,12 @@ fw::Answer run_save_csv(const ArgSource& src) {
     return save_csv(dest, items, text);
 }
 
-#undef MF_ARG
+// Posts a worker's answer to the main thread, where requests are answered.
+void answer_on_main(fw::AppHandle& app, fw::Resolver resolve, fw::Answer answer) {
+    app.post_to_main([resolve = std::move(resolve), answer = std::move(answer)]() mutable {
+        resolve(std::move(answer));
+    });
+}
 
 // The thumbnail task: owns the request, runs on a blocking worker, answers on
 // the main thread.
@@ -84,11 +78,56 @@ void start_thumbnail(fw::AppHandle& app, fw::InvokeRequest request) {
             if (!path) return std::unexpected(path.error());
             return thumbnail(app, *path);
         });
-        app.post_to_main([resolve = std::move(request.resolve), answer = std::move(answer)]() mutable {
-            resolve(std::move(answer));
-        });
+        answer_on_main(app, std::move(request.resolve), std::move(answer));
     });
 }
+
+// The checks, the listing and the watcher swap happen now, on the main
+// thread; the session file is read on the folder's queue, behind the saves
+// that came first, and the answer follows from there.
+void start_open_folder(fw::AppHandle& app, AppState& state, fw::InvokeRequest& request) {
+    auto listed = guarded("open_folder", [&]() -> std::expected<ListedFolder, std::string> {
+        const ArgSource src{"open_folder", request.payload, request.bytes_payload};
+        MF_ARG(folder, arg_string(src, "folder"));
+        MF_ARG(watch, arg_bool(src, "watch"));
+        return list_folder(app, state, folder, watch);
+    });
+    if (!listed) {
+        request.resolve(std::unexpected(std::move(listed.error())));
+        return;
+    }
+    const std::string folder = listed->folder;
+    queue_session_work(app, state, folder,
+                       [&app, listed = std::move(*listed), resolve = std::move(request.resolve)]() mutable {
+                           fw::Answer answer = guarded("open_folder", [&]() -> fw::Answer {
+                               return open_result_json(listed, folder_session(listed.folder));
+                           });
+                           answer_on_main(app, std::move(resolve), std::move(answer));
+                       });
+}
+
+// Only `folder` is read now, to pick the queue; the session is read (and the
+// request's arguments freed) on the queue, then written.
+void start_save_session(fw::AppHandle& app, AppState& state, fw::InvokeRequest& request) {
+    auto folder = guarded("save_session", [&] {
+        return arg_string(ArgSource{"save_session", request.payload, request.bytes_payload}, "folder");
+    });
+    if (!folder) {
+        request.resolve(std::unexpected(std::move(folder.error())));
+        return;
+    }
+    queue_session_work(app, state, *folder, [&app, folder = *folder, request = std::move(request)]() mutable {
+        fw::Answer answer = guarded("save_session", [&]() -> fw::Answer {
+            const ArgSource src{"save_session", request.payload, request.bytes_payload};
+            MF_ARG(session, arg_session(src, "session"));
+            return save_session(folder, session);
+        });
+        request.payload = nullptr;  // a long session's arguments are freed here, not on the main thread
+        answer_on_main(app, std::move(request.resolve), std::move(answer));
+    });
+}
+
+#undef MF_ARG
 
 enum class Command {
     none, open_tv, close_tv, scan_raw, save_csv, thumbnail, open_folder,
@@ -133,18 +172,18 @@ Command command_by_name(std::string_view name) {
 bool dispatch_command(fw::AppHandle& app, AppState& state, fw::InvokeRequest& request) {
     const Command command = command_by_name(request.command);
     if (command == Command::none) return false;
-    if (command == Command::thumbnail) {
-        start_thumbnail(app, std::move(request));
-        return true;
+    switch (command) {
+        case Command::thumbnail: start_thumbnail(app, std::move(request)); return true;
+        case Command::open_folder: start_open_folder(app, state, request); return true;
+        case Command::save_session: start_save_session(app, state, request); return true;
+        default: break;
     }
 
     const std::string_view name = request.command;
     const ArgSource src{name, request.payload, request.bytes_payload};
     fw::Answer answer = guarded(name, [&]() -> fw::Answer {
         switch (command) {
-            case Command::open_folder: return run_open_folder(app, state, src);
             case Command::stop_watching: return stop_watching(state);
-            case Command::save_session: return run_save_session(src);
             case Command::list_monitors: return list_monitors(app);
             case Command::open_tv: return run_open_tv(app, src);
             case Command::close_tv: return close_tv(app);
@@ -152,6 +191,8 @@ bool dispatch_command(fw::AppHandle& app, AppState& state, fw::InvokeRequest& re
             case Command::export_lightroom: return run_export_lightroom(src);
             case Command::save_csv: return run_save_csv(src);
             case Command::thumbnail:
+            case Command::open_folder:
+            case Command::save_session:
             case Command::none: break;
         }
         std::fprintf(stderr, "morrowfell: unrouted command\n");

@@ -1,8 +1,11 @@
 #pragma once
 // The one entry point of the ten application commands: picks the command by
 // name, reads its arguments from the request, runs its body and answers the
-// request once. `thumbnail` is the only asynchronous one: its work runs on the
-// blocking pool and its answer is delivered on the main thread.
+// request once. Three answer later, on the main thread: `thumbnail` runs on the
+// blocking pool; `save_session`, and `open_folder` once it has listed the
+// folder and swapped the watcher, run their session-file work on the queue of
+// that folder (app/session_queue.hpp). Argument errors found on the main
+// thread are answered at once.
 
 #include <string>
 #include <string_view>
@@ -15,7 +18,7 @@ namespace mf {
 struct AppState;
 
 // Handles `request` when its command is one of the ten (then it has been
-// answered, or the thumbnail task will answer it) and returns true; for any
+// answered, or a task will answer it) and returns true; for any
 // other name returns false and leaves the request untouched and unanswered.
 // Runs on the main thread.
 bool dispatch_command(fw::AppHandle& app, AppState& state, fw::InvokeRequest& request);

@@ -109,7 +109,8 @@ void swap_watch(AppState& state, const FolderId& folder, std::unique_ptr<FolderW
 
 }  // namespace
 
-CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string& folder, bool watch) {
+std::expected<ListedFolder, std::string> list_folder(fw::AppHandle& app, AppState& state, const std::string& folder,
+                                                     bool watch) {
     // A NUL byte would make the system look up a shorter path: no such folder.
     struct stat st;
     if (folder.find('\0') != std::string::npos || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -145,26 +146,37 @@ CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string
         return std::unexpected(watcher.error());
     }
     swap_watch(state, id, watch ? std::move(*watcher) : nullptr, std::move(scope));
+    return ListedFolder{folder, std::move(photos)};
+}
 
+Session folder_session(const std::string& folder) {
     // An unreadable session file is moved aside, never left for the next
     // save to replace; the folder still opens with the empty session.
-    const SessionOpen opened = open_session_file(folder);
+    SessionOpen opened = open_session_file(folder);
     if (!opened.set_aside)
         std::fprintf(stderr, "morrowfell: the unreadable session file in %s could not be set aside: %s\n",
                      folder.c_str(), opened.set_aside.error().c_str());
-    const Session& session = opened.session;
+    return std::move(opened.session);
+}
 
+std::string open_result_json(const ListedFolder& listed, const Session& session) {
     std::string out = "{\"folder\":";
-    append_json_string(out, folder);
+    append_json_string(out, listed.folder);
     out += ",\"photos\":[";
-    for (std::size_t i = 0; i < photos.size(); ++i) {
+    for (std::size_t i = 0; i < listed.photos.size(); ++i) {
         if (i) out += ',';
-        write_photo_json(out, photos[i]);
+        write_photo_json(out, listed.photos[i]);
     }
     out += "],\"session\":";
     write_session_json(out, session);
     out += '}';
     return out;
+}
+
+CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string& folder, bool watch) {
+    auto listed = list_folder(app, state, folder, watch);
+    if (!listed) return std::unexpected(std::move(listed.error()));
+    return open_result_json(*listed, folder_session(folder));
 }
 
 CommandResult stop_watching(AppState& state) {
