@@ -384,9 +384,11 @@ export const tests = [
             await shootBothSizes(s, `${prefix}-stage`);
 
             await pressKeys(s, ' ');
-            bring(names[9]);
-            bring(names[10]);
-            await s.waitFor(() => s.execute('return document.querySelectorAll(".strip-tile").length === 11'), { what: 'eleven tiles' });
+            // One after the other: photos ready at the same moment may be announced in either order.
+            for (const [i, name] of [[10, names[9]], [11, names[10]]]) {
+              bring(name);
+              await s.waitFor(() => s.execute('return document.querySelectorAll(".strip-tile").length === arguments[0]', [i]), { what: `${i} tiles` });
+            }
             await shootBothSizes(s, `${prefix}-paused`);
             await pressKeys(s, ' ');
             await stageShows(s, path.join(folder, names[10]));
