@@ -39,30 +39,19 @@ WatchKind kind_of(std::uint32_t mask) {
     return WatchKind::other;
 }
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() { return std::exchange(fd, -1); }
-};
-
 }  // namespace
 
 std::expected<std::unique_ptr<FolderWatcher>, std::string> FolderWatcher::start(const std::string& folder,
                                                                                WatchHandler handler) {
     Fd in(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (in.fd < 0) return std::unexpected("inotify_init1: " + os_error_text(errno));
-    if (::inotify_add_watch(in.fd, folder.c_str(), kWatchMask) < 0)
+    if (!in) return std::unexpected("inotify_init1: " + os_error_text(errno));
+    if (::inotify_add_watch(in.get(), folder.c_str(), kWatchMask) < 0)
         return std::unexpected("inotify_add_watch: " + os_error_text(errno));
     Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (wake.fd < 0) return std::unexpected("eventfd: " + os_error_text(errno));
+    if (!wake) return std::unexpected("eventfd: " + os_error_text(errno));
 
     std::unique_ptr<FolderWatcher> watcher(
-        new FolderWatcher(folder, std::move(handler), in.release(), wake.release()));
+        new FolderWatcher(folder, std::move(handler), std::move(in), std::move(wake)));
     try {
         watcher->thread_ = std::thread([w = watcher.get()] { w->run(); });
     } catch (const std::system_error& e) {
@@ -71,28 +60,29 @@ std::expected<std::unique_ptr<FolderWatcher>, std::string> FolderWatcher::start(
     return watcher;
 }
 
-FolderWatcher::FolderWatcher(std::string folder, WatchHandler handler, int inotify_fd, int wake_fd)
-    : folder_(std::move(folder)), handler_(std::move(handler)), inotify_fd_(inotify_fd), wake_fd_(wake_fd) {}
+FolderWatcher::FolderWatcher(std::string folder, WatchHandler handler, Fd inotify_fd, Fd wake_fd)
+    : folder_(std::move(folder)),
+      handler_(std::move(handler)),
+      inotify_fd_(std::move(inotify_fd)),
+      wake_fd_(std::move(wake_fd)) {}
 
 FolderWatcher::~FolderWatcher() {
     if (thread_.joinable()) {
         const std::uint64_t one = 1;
         ssize_t n;
         do {
-            n = ::write(wake_fd_, &one, sizeof one);
+            n = ::write(wake_fd_.get(), &one, sizeof one);
         } while (n < 0 && errno == EINTR);
         // EAGAIN means the counter is already non-zero: the thread is woken anyway.
         if (n < 0 && errno != EAGAIN) fatal("eventfd write", errno);
         thread_.join();
     }
-    ::close(inotify_fd_);
-    ::close(wake_fd_);
 }
 
 void FolderWatcher::run() {
     // Aligned for struct inotify_event; room for many events per read.
     alignas(struct inotify_event) char buffer[64 * 1024];
-    pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    pollfd fds[2] = {{inotify_fd_.get(), POLLIN, 0}, {wake_fd_.get(), POLLIN, 0}};
     for (;;) {
         int r = ::poll(fds, 2, -1);
         if (r < 0) {
@@ -102,7 +92,7 @@ void FolderWatcher::run() {
         if (fds[1].revents) return;
         if (!(fds[0].revents & POLLIN)) continue;
         for (;;) {
-            ssize_t len = ::read(inotify_fd_, buffer, sizeof buffer);
+            ssize_t len = ::read(inotify_fd_.get(), buffer, sizeof buffer);
             if (len < 0) {
                 if (errno == EINTR) continue;
                 if (errno == EAGAIN) break;

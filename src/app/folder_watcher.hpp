@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/fd.hpp"
+
 namespace mf {
 
 enum class WatchKind { create, modify, remove, other };
@@ -40,14 +42,14 @@ public:
     FolderWatcher& operator=(const FolderWatcher&) = delete;
 
 private:
-    FolderWatcher(std::string folder, WatchHandler handler, int inotify_fd, int wake_fd);
+    FolderWatcher(std::string folder, WatchHandler handler, Fd inotify_fd, Fd wake_fd);
     void run();
     void deliver_rescan();
 
     std::string folder_;
     WatchHandler handler_;
-    int inotify_fd_;
-    int wake_fd_;
+    Fd inotify_fd_;
+    Fd wake_fd_;
     std::thread thread_;
 };
 

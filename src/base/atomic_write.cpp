@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fd.hpp"
 #include "base/os_error.hpp"
 #include "base/path_name.hpp"
 #include "base/regular_file.hpp"
@@ -17,12 +18,12 @@ namespace mf {
 
 namespace {
 
-// Closes the descriptor and removes the temporary file unless released.
+// The temporary file: closed, then removed unless it became the target.
 struct TempFile {
-    int fd = -1;
+    Fd fd;
     std::string path;
     ~TempFile() {
-        if (fd >= 0) ::close(fd);
+        fd.reset();
         if (!path.empty()) ::unlink(path.c_str());
     }
 };
@@ -38,12 +39,9 @@ std::optional<mode_t> regular_file_mode(const std::string& path) {
 bool open_temp(const std::string& target, TempFile& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = temp_name_for(target);
-        int fd;
-        do {
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0) {
-            temp.fd = fd;
+        Fd fd = open_fd(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd) {
+            temp.fd = std::move(fd);
             temp.path = std::move(name);
             return true;
         }
@@ -67,10 +65,8 @@ bool write_all(int fd, std::string_view data) {
 bool sync_unsupported(int err) { return err == EINVAL || err == ENOTSUP || err == ENOSYS || err == EROFS; }
 
 void sync_folder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    const Fd fd = open_fd(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd) ::fsync(fd.get());
 }
 
 }  // namespace
@@ -83,17 +79,15 @@ std::expected<bool, std::string> write_file_atomic(const std::string& path, std:
     if (!open_temp(path, temp)) return std::unexpected(os_error_text(errno));
 
     // Best effort: the content matters, not the bits.
-    if (const auto mode = regular_file_mode(path)) ::fchmod(temp.fd, *mode);
+    if (const auto mode = regular_file_mode(path)) ::fchmod(temp.fd.get(), *mode);
 
-    if (!write_all(temp.fd, data)) return std::unexpected(os_error_text(errno));
+    if (!write_all(temp.fd.get(), data)) return std::unexpected(os_error_text(errno));
     // Without this flush a power cut shortly after the rename can leave an
     // empty file on delayed-allocation file systems.
-    if (options.durable && ::fsync(temp.fd) != 0 && !sync_unsupported(errno))
+    if (options.durable && ::fsync(temp.fd.get()) != 0 && !sync_unsupported(errno))
         return std::unexpected(os_error_text(errno));
-    const int fd = temp.fd;
-    temp.fd = -1;
     // A failed close can be a lost write; an interrupted one has closed.
-    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(os_error_text(errno));
+    if (temp.fd.close() != 0 && errno != EINTR) return std::unexpected(os_error_text(errno));
 
     if (options.keep_existing) {
         if (::renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
@@ -118,24 +112,20 @@ std::expected<bool, std::string> write_file_atomic(const std::string& path, std:
 std::expected<std::string, std::string> read_whole_file(const std::string& path, const ReadOptions& options) {
     int flags = 0;
     if (options.regular_only) flags = O_NONBLOCK | O_NOCTTY | (options.follow_link ? 0 : O_NOFOLLOW);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
-    if (fd < 0) {
+    const Fd fd = open_fd(path, O_RDONLY | O_CLOEXEC | flags);
+    if (!fd) {
         const int err = errno;
         // O_NOFOLLOW refuses a link with ELOOP: say what it is.
         if (err == ELOOP && options.regular_only && !options.follow_link && file_kind_at(path) == FileKind::link)
             return std::unexpected(not_regular_text(path, FileKind::link));
         return std::unexpected(os_error_text(err));
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     const auto too_large = [&] {
         return path + ": larger than " + std::to_string(options.max_bytes >> 20) + " MiB, not read";
     };
     std::string text;
     struct stat st;
-    if (::fstat(fd, &st) != 0) return std::unexpected(os_error_text(errno));
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_error_text(errno));
     if (options.regular_only && !S_ISREG(st.st_mode)) return std::unexpected(not_regular_text(path, kind_of_mode(st.st_mode)));
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
         if (static_cast<std::uint64_t>(st.st_size) > options.max_bytes) return std::unexpected(too_large());
@@ -143,7 +133,7 @@ std::expected<std::string, std::string> read_whole_file(const std::string& path,
     }
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(os_error_text(errno));

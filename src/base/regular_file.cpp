@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fd.hpp"
 #include "base/os_error.hpp"
 
 namespace mf {
@@ -61,9 +62,8 @@ std::string not_regular_text(const std::string& path, FileKind kind) {
 }
 
 std::expected<void, std::string> check_writable_in_place(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(os_error_text(errno));
-    ::close(fd);
+    const Fd fd = open_fd(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!fd) return std::unexpected(os_error_text(errno));
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <memory>
 #include <string_view>
 
 #include <dirent.h>
@@ -11,6 +12,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/fd.hpp"
 
 namespace mf {
 
@@ -81,15 +84,13 @@ bool is_stale_temporary(const std::string& name, std::chrono::system_clock::time
 }
 
 void remove_stale_temporaries(const std::string& folder) {
-    const int dir_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) return;
-    DIR* dir = ::fdopendir(dir_fd);
-    if (dir == nullptr) {
-        ::close(dir_fd);
-        return;
-    }
+    Fd owned = open_fd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!owned) return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(owned.get()), &::closedir);
+    if (!dir) return;
+    const int dir_fd = owned.release();  // the listing owns it now
     const auto now = std::chrono::system_clock::now();
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (!name.starts_with('.') || !name.ends_with(kEnd) || name.find(kMark) == std::string::npos) continue;
         struct stat st;
@@ -99,7 +100,6 @@ void remove_stale_temporaries(const std::string& folder) {
                 std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
         if (is_stale_temporary(name, modified, now)) ::unlinkat(dir_fd, name.c_str(), 0);
     }
-    ::closedir(dir);
 }
 
 }  // namespace mf

@@ -8,18 +8,6 @@
 
 namespace mf::fw {
 
-OwnedFd& OwnedFd::operator=(OwnedFd&& o) noexcept {
-    if (this != &o) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = o.release();
-    }
-    return *this;
-}
-
-OwnedFd::~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 std::string_view picture_type_of(std::string_view head) {
     if (head.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
     if (head.starts_with("\x89PNG\r\n\x1A\n")) return "image/png";
@@ -32,8 +20,8 @@ std::expected<LocalPhoto, Refusal> open_local_photo(const std::string& path) {
     constexpr Refusal unsupported{415, "Unsupported Media Type"};
 
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    OwnedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return std::unexpected(errno == EACCES || errno == EPERM ? forbidden : not_found);
+    Fd fd = open_fd(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (!fd) return std::unexpected(errno == EACCES || errno == EPERM ? forbidden : not_found);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(not_found);
     // Back to blocking reads: the stream reader expects them, and a regular

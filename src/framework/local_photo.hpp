@@ -10,31 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/fd.hpp"
+
 namespace mf::fw {
 
-// An open file descriptor, closed when dropped unless released.
-class OwnedFd {
-public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    OwnedFd(OwnedFd&& o) noexcept : fd_(o.release()) {}
-    OwnedFd& operator=(OwnedFd&& o) noexcept;
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd();
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct LocalPhoto {
-    OwnedFd fd;                  // positioned at the start
+    Fd fd;                       // positioned at the start
     std::uint64_t size = 0;
     std::string_view mime_type;  // "image/jpeg" or "image/png", from the bytes
 };

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "base/fd.hpp"
 #include "base/json_write.hpp"
 #include "base/os_error.hpp"
 #include "base/utf8.hpp"
@@ -64,14 +65,9 @@ std::expected<Picture, std::string> decode_image_file(const std::string& path, B
     }
     if (path.find('\0') != std::string::npos)
         return std::unexpected("file name contained an unexpected NUL byte");
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(os_error_text(errno));
-    auto result = kind == Png ? decode_png(fd, hold) : decode_jpeg_full(fd, hold);
-    ::close(fd);
-    return result;
+    const Fd fd = open_fd(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (!fd) return std::unexpected(os_error_text(errno));
+    return kind == Png ? decode_png(fd.get(), hold) : decode_jpeg_full(fd.get(), hold);
 }
 
 }  // namespace mf

@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "base/fd.hpp"
+
 namespace mf {
 
 namespace {
@@ -96,24 +98,17 @@ std::uint16_t exif_orientation_in(std::span<const std::uint8_t> head) {
 
 std::uint16_t read_exif_orientation(const std::string& path) {
     if (path.find('\0') != std::string::npos) return 1;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return 1;
+    const Fd fd = open_fd(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (!fd) return 1;
     // One buffer per thread, kept: a fresh 128 KiB block per photo would be
     // mapped and unmapped each time. Only the bytes read are ever looked at.
     thread_local std::unique_ptr<std::uint8_t[]> buf;
     if (!buf) buf.reset(new (std::nothrow) std::uint8_t[kExifReadWindow]());
-    if (!buf) {
-        ::close(fd);
-        return 1;
-    }
+    if (!buf) return 1;
     ssize_t got;
     do {
-        got = ::read(fd, buf.get(), kExifReadWindow);
+        got = ::read(fd.get(), buf.get(), kExifReadWindow);
     } while (got < 0 && errno == EINTR);
-    ::close(fd);
     if (got < 0) return 1;
     return exif_orientation_in({buf.get(), static_cast<std::size_t>(got)});
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/atomic_write.hpp"
+#include "base/fd.hpp"
 #include "base/os_error.hpp"
 #include "photos/cache_key.hpp"
 #include "photos/convert.hpp"
@@ -30,28 +31,6 @@ constexpr char kNulInPath[] = "file name contained an unexpected NUL byte";
 constexpr std::size_t kKeptDecodeBuffer = 16u << 20;
 
 thread_local std::vector<std::uint8_t> kept_decode_buffer;
-
-// A file descriptor closed on scope exit.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-int open_retry(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 // Creates `dir` and its missing parents (0777 less the umask); an existing
 // folder is fine, an existing file is not.
@@ -86,8 +65,8 @@ struct Decoded {
 };
 
 std::expected<Decoded, std::string> decode_jpeg_road(const std::string& path, BudgetHold& hold) {
-    Fd fd(open_retry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return std::unexpected(os_error_text(errno));
+    const Fd fd = open_fd(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (!fd) return std::unexpected(os_error_text(errno));
     auto scaled = decode_jpeg_scaled(fd.get(), std::move(kept_decode_buffer), &hold);
     if (!scaled) return std::unexpected(scaled.error());
     Picture picture;

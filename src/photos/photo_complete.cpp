@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/fd.hpp"
+
 namespace mf {
 
 namespace {
@@ -283,18 +285,15 @@ Completeness photo_completeness(int fd, std::uint64_t size) {
 }
 
 std::optional<Completeness> photo_completeness(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    const Fd fd = open_fd(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (!fd) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) return std::nullopt;
         return Completeness::unknown;
     }
     struct stat st;
     Completeness verdict = Completeness::unknown;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) verdict = photo_completeness(fd, static_cast<std::uint64_t>(st.st_size));
-    ::close(fd);
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
+        verdict = photo_completeness(fd.get(), static_cast<std::uint64_t>(st.st_size));
     return verdict;
 }
 

@@ -1,4 +1,4 @@
-// fuzz-sources: src/photos/exif_orientation.cpp
+// fuzz-sources: src/photos/exif_orientation.cpp src/base/fd.cpp
 //
 // The EXIF orientation reader on arbitrary file heads. Beyond not crashing or
 // reading out of bounds: reading the bytes as a file (one read of at most

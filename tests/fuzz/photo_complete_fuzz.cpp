@@ -1,4 +1,4 @@
-// fuzz-sources: src/photos/photo_complete.cpp
+// fuzz-sources: src/photos/photo_complete.cpp src/base/fd.cpp
 //
 // The completeness walk on arbitrary files. Beyond not crashing or reading
 // out of bounds: the verdict is the same when asked again, and a file judged

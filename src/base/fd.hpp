@@ -1,0 +1,44 @@
+#pragma once
+// An owned file descriptor: closed when it goes out of scope, moved, never
+// copied.
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+
+namespace mf {
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(fd_, -1); }
+    // Closes the one held, if any, and holds `fd`.
+    void reset(int fd = -1);
+    // Closes now and reports the result, as ::close does: a failed close can
+    // be a lost write. An interrupted close has still closed (Linux).
+    int close();
+
+private:
+    int fd_ = -1;
+};
+
+// ::open, tried again when a signal interrupts it (opening a FIFO or a slow
+// device can wait); an invalid Fd with errno set on failure.
+Fd open_fd(const std::string& path, int flags, mode_t mode = 0);
+
+}  // namespace mf

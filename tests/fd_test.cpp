@@ -1,0 +1,95 @@
+// The owned descriptor: closed exactly once whatever path it takes, and
+// opening that survives a signal.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "base/fd.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace mf {
+namespace {
+
+bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+int new_descriptor() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+TEST(Fd, ClosedOnceOnEveryRoad) {
+    int raw;
+    {
+        Fd fd(raw = new_descriptor());
+        ASSERT_TRUE(fd);
+    }
+    EXPECT_FALSE(is_open(raw)) << "closed at the end of its scope";
+
+    Fd a(raw = new_descriptor());
+    Fd b = std::move(a);
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.get(), raw);
+    const int other = new_descriptor();
+    b = Fd(other);
+    EXPECT_FALSE(is_open(raw)) << "the one replaced by a move is closed";
+    EXPECT_TRUE(is_open(other));
+
+    const int given = b.release();
+    EXPECT_FALSE(b);
+    b.reset();
+    EXPECT_TRUE(is_open(given)) << "released: no longer ours to close";
+    ::close(given);
+
+    Fd c(new_descriptor());
+    EXPECT_EQ(c.close(), 0);
+    EXPECT_FALSE(c);
+}
+
+TEST(Fd, ClosingInPassingKeepsTheErrorBeingReported) {
+    Fd fd(new_descriptor());
+    errno = ENOSPC;
+    fd.reset();
+    EXPECT_EQ(errno, ENOSPC);
+}
+
+void on_signal(int) {}
+
+// Opening a FIFO waits for its writer; a signal in between must not turn
+// into a failed open.
+TEST(OpenFd, RetriesWhenASignalInterrupts) {
+    test::ScratchFolder folder;
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct sigaction action {}, old {};
+    action.sa_handler = on_signal;  // no SA_RESTART: the open returns EINTR
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &old), 0);
+
+    int opened = -2;
+    int error = 0;
+    std::thread reader([&] {
+        Fd fd = open_fd(fifo, O_RDONLY | O_CLOEXEC);
+        error = errno;
+        opened = fd.get();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::pthread_kill(reader.native_handle(), SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int writer = -1;
+    for (int i = 0; i < 200 && writer < 0; ++i) {  // the reader is back in open: a writer pairs with it
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    reader.join();
+    if (writer >= 0) ::close(writer);
+    ::sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_GE(opened, 0) << "errno " << error;
+}
+
+}  // namespace
+}  // namespace mf
