@@ -15,6 +15,7 @@
 #include "framework/cache_dir.hpp"
 #include "framework/gtk/gtk_app.hpp"
 #include "framework/gtk/plugins.hpp"
+#include "framework/gtk/single_instance.hpp"
 #include "framework/permissions.hpp"
 #include "framework/semver.hpp"
 
@@ -128,12 +129,22 @@ void launch(int argc, char** argv, LaunchOptions launch) {
         const char* display = std::getenv("DISPLAY");
         launch_failed(std::string("cannot open the display ") + (display ? display : "(DISPLAY is not set)"));
     }
+    options.automation = automation_requested(argc, argv);
+
+    // One instance per user: a second launch brings the first one's control
+    // window forward and ends. Driven for automation, every launch runs: the
+    // checks start several at once.
+    SingleInstance instance(identifier, /*unique=*/!options.automation);
+    if (instance.handed_over()) {
+        std::fflush(nullptr);
+        std::exit(0);
+    }
+
     register_core_plugins(options.commands);
     if (auto data = app_data_dir(), cache = app_cache_dir(); data && cache) {
         options.data_dir = *data;
         options.cache_dir = *cache;
     }
-    options.automation = automation_requested(argc, argv);
 
     const auto& icon = *ctx.config;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(const_cast<guchar*>(icon.icon_rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, icon.icon_width,
@@ -145,6 +156,11 @@ void launch(int argc, char** argv, LaunchOptions launch) {
 
     auto* app = new GtkApp(std::move(options));
     handle = app;
+    instance.on_activate([app] {
+        // A control window already on its way out is left to go.
+        if (auto* main = app->find(app->config().main_window.label); main && !main->close_wait)
+            gtk_window_present(main->window);
+    });
 
     // The event loop; `main` is built once it runs.
     int code = app->run();
