@@ -10,6 +10,7 @@ import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
 import { assetUrl, pageReady, pressKey, skipIntro } from './lib/page.mjs';
+import { tinyPng } from './lib/photos.mjs';
 import { saveShot } from './lib/shots.mjs';
 import { switchTo, waitForNewHandle } from './lib/windows.mjs';
 
@@ -185,6 +186,39 @@ const thumbsDrawn = (s) =>
     { what: 'the thumbnails', timeoutMs: 30000 },
   );
 
+// The grid's drawn tiles against where a full grid would put them: in list
+// order without a gap, every row of the visible part drawn, each tile at its
+// row and column, and only a few screens of them in the page.
+const gridFaults = (s, count) =>
+  s.execute(
+    `const count = arguments[0];
+     const out = [];
+     const box = document.querySelector('.sel-scroll');
+     const view = box.getBoundingClientRect();
+     const tiles = [...box.querySelectorAll('.sel-tile')];
+     const index = (t) => Number(t.dataset.name.slice(4, 8)) - 1;
+     const first = index(tiles[0]);
+     tiles.forEach((t, k) => { if (index(t) !== first + k) out.push('out of order at ' + t.dataset.name); });
+     const rects = tiles.map((t) => t.getBoundingClientRect());
+     const columns = rects.filter((r) => Math.abs(r.top - rects[0].top) < 1).length;
+     const pitch = rects.length > columns ? rects[columns].top - rects[0].top : 0;
+     if (first % columns !== 0) out.push('the drawn rows start within a row');
+     // The grid's origin: where row 0 would be, from the scroll position.
+     const origin = view.top + parseFloat(getComputedStyle(box).paddingTop) - box.scrollTop;
+     tiles.forEach((t, k) => {
+       const i = index(t), r = rects[k];
+       const want = origin + Math.floor(i / columns) * pitch;
+       if (Math.abs(r.top - want) > 1) out.push(t.dataset.name + ' at ' + r.top.toFixed(1) + ' instead of ' + want.toFixed(1));
+       if (Math.abs(r.left - rects[(i - first) % columns].left) > 1) out.push(t.dataset.name + ' in the wrong column');
+     });
+     const last = rects[rects.length - 1];
+     if (first > 0 && rects[0].top > view.top) out.push('a gap above the drawn rows');
+     if (index(tiles[tiles.length - 1]) < count - 1 && last.bottom < view.bottom) out.push('a gap below the drawn rows');
+     if (tiles.length > 12 * columns) out.push(tiles.length + ' tiles drawn');
+     return { out, first: tiles[0].dataset.name, last: tiles[tiles.length - 1].dataset.name, columns };`,
+    [count],
+  );
+
 export const tests = [
   {
     name: 'selection: counts, filter, rate and comment in the detail view with the session file following, Escape twice',
@@ -303,6 +337,66 @@ export const tests = [
         assert.equal(await s.execute('return document.querySelector("[role=alert]")'), null);
         assert.deepEqual(await s.windowHandles(), [main]);
         await s.waitFor(() => stored(folder)['IMG_0101.jpg']?.level === 'non', { what: 'the level on disk', timeoutMs: 5000 });
+      });
+    },
+  },
+  {
+    name: 'selection: a grid of 600 photos draws the rows near the visible part only, each tile in its place, from the first to the last',
+    async run(ctx) {
+      const folder = path.join(fs.mkdtempSync(path.join(ctx.tmp, 'selection-many-')), 'Grand shooting');
+      fs.mkdirSync(folder);
+      const count = 600;
+      const png = path.join(ctx.tmp, 'one.png');
+      fs.writeFileSync(png, tinyPng());
+      for (let i = 1; i <= count; i++) fs.linkSync(png, path.join(folder, `IMG_${String(i).padStart(4, '0')}.png`));
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await openHome(s, folder, 'fr', 'minuit');
+        await setInnerSize(s, 1280, 820);
+        await click(s, '[data-testid=review]');
+        await s.waitFor(() => s.execute('return !!document.querySelector(".sel-tile")'), { what: 'the grid', timeoutMs: 15000 });
+        const scrollTo = (where) =>
+          s.execute(`const box = document.querySelector('.sel-scroll');
+            box.scrollTop = arguments[0] === 'end' ? box.scrollHeight : arguments[0] * (box.scrollHeight - box.clientHeight);`, [where]);
+        // Each position: once the drawn rows have followed (a frame or two), nothing out of place.
+        const settled = async (what) => {
+          let seen;
+          await s.waitFor(async () => (seen = await gridFaults(s, count)).out.length === 0, { what }).catch((e) => {
+            e.message += ` ${JSON.stringify(seen)}`;
+            throw e;
+          });
+          return seen;
+        };
+        let grid = await settled('the top of the grid');
+        assert.equal(grid.first, 'IMG_0001.png');
+        assert.equal(grid.columns, 6);
+        await scrollTo(0.5);
+        grid = await settled('the middle of the grid');
+        assert.notEqual(grid.first, 'IMG_0001.png');
+        await scrollTo('end');
+        grid = await settled('the end of the grid');
+        assert.equal(grid.last, 'IMG_0600.png');
+        assert.equal(
+          await s.execute(`const view = document.querySelector('.sel-scroll').getBoundingClientRect();
+            const last = document.querySelector('.sel-tile[data-name="IMG_0600.png"]').getBoundingClientRect();
+            return last.bottom <= view.bottom && last.top >= view.top;`),
+          true,
+          'the last photo is in view at the end',
+        );
+        // Narrower: fewer columns, still in place; a tile opened and closed finds the grid where it was.
+        await scrollTo(0.5);
+        await setInnerSize(s, 1000, 680);
+        grid = await settled('the grid at 1000 x 680');
+        assert.equal(grid.columns, 4);
+        const at = await s.execute('return document.querySelector(".sel-scroll").scrollTop');
+        const inView = await s.execute(`const view = document.querySelector('.sel-scroll').getBoundingClientRect();
+          return [...document.querySelectorAll('.sel-tile')].find((t) => t.getBoundingClientRect().top >= view.top).dataset.name;`);
+        await click(s, `.sel-tile[data-name="${inView}"]`);
+        await s.waitFor(async () => (await position(s)) !== null, { what: 'the detail view' });
+        await pressKey(s, KEY.escape);
+        await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
+        assert.equal(await s.execute('return document.querySelector(".sel-scroll").scrollTop'), at);
+        await settled('the grid after the detail view');
       });
     },
   },

@@ -9,7 +9,7 @@ import type { SessionModel } from '../session/useSession';
 import { MaximizeButton } from '../shell/MaximizeButton';
 import { IconBack, IconPalette, IconSend, IconTv } from '../theme/icons';
 import { DetailView } from './selection/DetailView';
-import { PhotoTile } from './selection/PhotoTile';
+import { PhotoGrid } from './selection/PhotoGrid';
 import { countByFilter, filterPhotos, type FilterId } from './selection/selectionModel';
 import './selection/selection.css';
 
@@ -104,13 +104,7 @@ export function SelectionScreen({ seance, onHome, onTheme }: SelectionScreenProp
           <p className="muted">{photos.length === 0 ? t('sel.emptyFolder') : t('sel.emptyFilter')}</p>
         </main>
       ) : (
-        <main className="sel-scroll">
-          <div className="sel-grid">
-            {shown.map((photo) => (
-              <PhotoTile key={photo.path} photo={photo} mark={marks[photo.name]} onOpen={onOpen} />
-            ))}
-          </div>
-        </main>
+        <PhotoGrid photos={shown} marks={marks} onOpen={onOpen} />
       )}
       </div>
       {detail && detailPhoto && (

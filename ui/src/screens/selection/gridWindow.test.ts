@@ -1,0 +1,18 @@
+import { describe, expect, it } from 'vitest';
+import { rowsInView } from './gridWindow';
+
+describe('rowsInView', () => {
+  // 6 columns, a row every 200 px, a box 700 px high, 300 px of margin.
+  const grid = { columns: 6, pitch: 200 };
+  it.each([
+    ['at the top: the visible rows and the margin below', 3000, 0, { first: 0, end: 5 }],
+    ['scrolled: the margin above too', 3000, 10000, { first: 48, end: 55 }],
+    ['a row partly in the margin is drawn', 3000, 10050, { first: 48, end: 56 }],
+    ['at the bottom: nothing past the last row', 3000, 500 * 200 - 700, { first: 495, end: 500 }],
+    ['a last row not full counts as a row', 7, 0, { first: 0, end: 2 }],
+    ['an empty list', 0, 0, { first: 0, end: 0 }],
+    ['scrolled past the end of a list that shrank', 12, 10000, { first: 2, end: 2 }],
+  ])('%s', (_, count, top, rows) => {
+    expect(rowsInView(count, grid, top, 700)).toEqual(rows);
+  });
+});
