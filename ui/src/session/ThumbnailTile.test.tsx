@@ -233,6 +233,21 @@ describe('ThumbnailTile in a scrolling grid', () => {
     expect(tile(container, 3).querySelector('img')!.getAttribute('src')).toBe('asset://localhost/%2Fcache%2Fthumbs%2Fp3.jpg');
   });
 
+  it('serves the tiles on screen before those only in the margin below them', async () => {
+    const { container, getByTestId } = renderGrid();
+    // A box 400 px high; tiles 100 px high one under the other: 0 to 3 on screen, 4 to 6 in the margin.
+    const place = (el: Element, top: number, height: number) =>
+      Object.defineProperty(el, 'getBoundingClientRect', { value: () => ({ top, bottom: top + height, left: 0, right: 200, width: 200, height }) });
+    place(getByTestId('scroller'), 0, 400);
+    photos.forEach((_, i) => place(tile(container, i), i * 100, 100));
+    await act(async () => {
+      for (let i = 0; i <= 6; i++) FakeObserver.report(tile(container, i), true);
+    });
+    expect(sent()).toEqual(['p0', 'p1']);
+    for (const name of ['p0', 'p1', 'p3', 'p2']) await answer(name);
+    expect(sent()).toEqual(['p0', 'p1', 'p3', 'p2', 'p6', 'p5']);
+  });
+
   it('lets the tiles now near overtake those queued earlier, and frees every place when tiles unmount', async () => {
     const { container, unmount } = renderGrid();
     await act(async () => {

@@ -13,8 +13,15 @@ function scrollParent(element: Element): Element | null {
   return null;
 }
 
-/** Reports each time the element comes within 300 px of the visible area, or leaves it. */
-function watchNear(element: Element, onChange: (near: boolean) => void): () => void {
+/** Whether any of the element lies in the visible part of `root` (the window when null). */
+function onScreen(element: Element, root: Element | null): boolean {
+  const r = element.getBoundingClientRect();
+  const view = root ? root.getBoundingClientRect() : { top: 0, left: 0, bottom: window.innerHeight, right: window.innerWidth };
+  return r.bottom > view.top && r.top < view.bottom && r.right > view.left && r.left < view.right;
+}
+
+/** Reports each time the element comes within 300 px of the visible part of `root`, or leaves it. */
+function watchNear(element: Element, root: Element | null, onChange: (near: boolean) => void): () => void {
   if (typeof IntersectionObserver === 'undefined') {
     onChange(true);
     return () => {};
@@ -24,7 +31,7 @@ function watchNear(element: Element, onChange: (near: boolean) => void): () => v
       const last = entries[entries.length - 1];
       if (last) onChange(last.isIntersecting);
     },
-    { root: scrollParent(element), rootMargin: '300px' },
+    { root, rootMargin: '300px' },
   );
   observer.observe(element);
   return () => observer.disconnect();
@@ -58,18 +65,24 @@ export function ThumbnailTile({ photo }: { photo: Photo }) {
       setSrc(cached);
       return;
     }
-    if (!box.current) return;
+    const element = box.current;
+    if (!element) return;
+    const root = scrollParent(element);
     let alive = true;
     const path = photo.path;
     // Queued while near; taken back if the tile leaves the margin before its turn.
     let cancel: (() => boolean) | undefined;
-    const stop = watchNear(box.current, (near) => {
+    const stop = watchNear(element, root, (near) => {
       if (near && !cancel) {
-        cancel = queueThumbnail(path, (thumbPath) => {
-          stop();
-          if (thumbPath !== null) thumbnailCache.set(key, photoSrc(thumbPath));
-          if (alive) setSrc(photoSrc(thumbPath ?? path));
-        });
+        cancel = queueThumbnail(
+          path,
+          (thumbPath) => {
+            stop();
+            if (thumbPath !== null) thumbnailCache.set(key, photoSrc(thumbPath));
+            if (alive) setSrc(photoSrc(thumbPath ?? path));
+          },
+          () => onScreen(element, root),
+        );
       } else if (!near && cancel?.()) {
         cancel = undefined;
       }

@@ -36,6 +36,22 @@ describe('thumbnail queue', () => {
     expect(done).toHaveBeenCalledWith(null);
   });
 
+  it('sends the latest request whose tile is on screen when a place frees up, before later ones only near it', async () => {
+    const done = vi.fn();
+    let onScreen = new Set(['c', 'd']);
+    for (const p of ['a', 'b', 'c', 'd', 'e', 'f']) queueThumbnail(p, done, () => onScreen.has(p));
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b']));
+    answers.get('a')!.resolve('/t/a.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'd']));
+    // The grid has scrolled meanwhile: what is on screen is asked again at each free place.
+    onScreen = new Set(['e']);
+    answers.get('b')!.resolve('/t/b.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'd', 'e']));
+    answers.get('d')!.resolve('/t/d.jpg');
+    answers.get('e')!.resolve('/t/e.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'd', 'e', 'f', 'c']));
+  });
+
   it('drops a request taken back before it is sent, and keeps one already sent', async () => {
     const done = vi.fn();
     const takeA = queueThumbnail('a', done);
