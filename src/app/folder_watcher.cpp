@@ -8,12 +8,12 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <system_error>
 #include <utility>
 
+#include "base/fatal.hpp"
 #include "base/os_error.hpp"
 #include "photos/photo_file.hpp"
 
@@ -26,10 +26,8 @@ namespace {
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
                                      IN_MOVED_TO | IN_DELETE | IN_ONLYDIR | IN_EXCL_UNLINK;
 
-[[noreturn]] void fatal(const char* what, int errnum) {
-    std::fprintf(stderr, "morrowfell: folder watcher: %s: %s\n", what, os_error_text(errnum).c_str());
-    std::fflush(stderr);
-    std::abort();
+[[noreturn]] void watcher_fault(const char* what, int errnum) {
+    fatal(std::string("morrowfell: folder watcher: ") + what + ": " + os_error_text(errnum));
 }
 
 WatchKind kind_of(std::uint32_t mask) {
@@ -74,7 +72,7 @@ FolderWatcher::~FolderWatcher() {
             n = ::write(wake_fd_.get(), &one, sizeof one);
         } while (n < 0 && errno == EINTR);
         // EAGAIN means the counter is already non-zero: the thread is woken anyway.
-        if (n < 0 && errno != EAGAIN) fatal("eventfd write", errno);
+        if (n < 0 && errno != EAGAIN) watcher_fault("eventfd write", errno);
         thread_.join();
     }
 }
@@ -87,7 +85,7 @@ void FolderWatcher::run() {
         int r = ::poll(fds, 2, -1);
         if (r < 0) {
             if (errno == EINTR) continue;
-            fatal("poll", errno);
+            watcher_fault("poll", errno);
         }
         if (fds[1].revents) return;
         if (!(fds[0].revents & POLLIN)) continue;

@@ -1,11 +1,12 @@
 #include "framework/permissions.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
 #include <span>
 
 #include <nlohmann/json.hpp>
+
+#include "base/fatal.hpp"
 
 namespace mf::fw {
 
@@ -250,15 +251,9 @@ std::expected<PermissionTable, std::string> resolve_capabilities(const std::vect
 const PermissionTable& app_permissions() {
     static const PermissionTable table = [] {
         auto cap = parse_capability(kCompiledCapability);
-        if (!cap) {
-            std::fprintf(stderr, "%s\n", cap.error().c_str());
-            std::abort();
-        }
+        if (!cap) fatal(cap.error());
         auto resolved = resolve_capabilities({*cap});
-        if (!resolved) {
-            std::fprintf(stderr, "capability: %s\n", resolved.error().c_str());
-            std::abort();
-        }
+        if (!resolved) fatal("capability: " + resolved.error());
         return std::move(*resolved);
     }();
     return table;
