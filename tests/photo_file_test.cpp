@@ -90,13 +90,5 @@ TEST(PhotoFromPath, LinksAreFollowedOnlyRegularFilesGiveARecord) {
     EXPECT_FALSE(photo_from_path(""));
 }
 
-TEST(JoinPath, OneSeparatorUnlessTheFolderEndsWithOne) {
-    EXPECT_EQ(join_path("/a/b", "c.jpg"), "/a/b/c.jpg");
-    EXPECT_EQ(join_path("/a/b/", "c.jpg"), "/a/b/c.jpg");
-    EXPECT_EQ(join_path("/a/b//", "c.jpg"), "/a/b//c.jpg");
-    EXPECT_EQ(join_path("rel", ".morrowfell.json"), "rel/.morrowfell.json");
-    EXPECT_EQ(join_path("/", "c.jpg"), "/c.jpg");
-}
-
 }  // namespace
 }  // namespace mf

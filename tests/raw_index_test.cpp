@@ -51,16 +51,6 @@ TEST(StemKey, FoldsCaseOfTheLastComponentsStem) {
     for (const auto& c : cases) EXPECT_EQ(stem_key(c.name), c.key) << "name: " << c.name;
 }
 
-TEST(FileExtension, TakesThePartAfterTheLastDot) {
-    const struct {
-        const char* name;
-        const char* extension;
-    } cases[] = {
-        {"IMG.CR3", "CR3"}, {"a.b.c", "c"}, {"IMG", ""}, {"IMG.", ""}, {".CR3", ""}, {".a.b", "b"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(file_extension(c.name), c.extension) << "name: " << c.name;
-}
-
 TEST(IndexRawFolder, KeepsOnlyVisibleRegularFilesOfRawKinds) {
     ScratchFolder raw;
     raw.write("IMG_0001.CR3", "raw");

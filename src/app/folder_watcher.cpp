@@ -15,7 +15,7 @@
 
 #include "base/fatal.hpp"
 #include "base/os_error.hpp"
-#include "photos/photo_file.hpp"
+#include "base/path_name.hpp"
 
 namespace mf {
 

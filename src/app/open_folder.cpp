@@ -27,6 +27,7 @@
 #include "app/session_set_aside.hpp"
 #include "base/json_write.hpp"
 #include "base/os_error.hpp"
+#include "base/path_name.hpp"
 #include "photos/photo_complete.hpp"
 #include "photos/photo_file.hpp"
 

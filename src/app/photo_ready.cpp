@@ -10,20 +10,6 @@
 
 namespace mf {
 
-namespace {
-
-// The extension after the last dot, lower-cased in ASCII; empty when there is none.
-std::string ascii_lower_extension(std::string_view name) {
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
-}  // namespace
-
 // No empty or "." components, root kept.
 std::string path_key(std::string_view path) {
     std::string key;
@@ -50,8 +36,8 @@ bool is_photo_path(std::string_view path) {
     if (name.empty()) return false;
     if (!is_well_formed_utf8(name)) return false;
     if (name.front() == '.') return false;
-    const std::string ext = ascii_lower_extension(name);
-    return ext == "jpg" || ext == "png" || ext == "jpeg";
+    const std::string_view ext = file_extension(name);
+    return extension_is(ext, "jpg") || extension_is(ext, "png") || extension_is(ext, "jpeg");
 }
 
 SeenPaths::SeenPaths(const std::vector<std::string>& paths) {

@@ -23,25 +23,12 @@ struct DirCloser {
     ~DirCloser() { ::closedir(dir); }
 };
 
-// The name up to its last "."; whole when there is none or it is the first character.
-std::string_view stem_of(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return name;
-    return name.substr(0, dot);
-}
-
 }  // namespace
-
-std::string_view file_extension(std::string_view file_name) {
-    const auto dot = file_name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    return file_name.substr(dot + 1);
-}
 
 std::string stem_key(std::string_view name) {
     const std::string_view component = last_component(name);
     if (component.empty()) return {};
-    return unicode_lower(stem_of(component));
+    return unicode_lower(file_stem(component));
 }
 
 std::expected<RawIndex, std::string> index_raw_folder(const std::string& folder) {

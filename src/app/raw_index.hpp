@@ -22,8 +22,4 @@ std::expected<RawIndex, std::string> index_raw_folder(const std::string& folder)
 // has no such component ("", "/", ".", "a/..").
 std::string stem_key(std::string_view name);
 
-// The extension of a file name (after its last "."); empty when there is no
-// "." or the only one starts the name.
-std::string_view file_extension(std::string_view file_name);
-
 }  // namespace mf

@@ -7,9 +7,9 @@
 #include "base/atomic_write.hpp"
 #include "base/json_write.hpp"
 #include "base/os_error.hpp"
+#include "base/path_name.hpp"
 #include "base/regular_file.hpp"
 #include "base/utf8.hpp"
-#include "photos/photo_file.hpp"
 
 namespace mf {
 

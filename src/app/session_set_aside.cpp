@@ -10,8 +10,8 @@
 
 #include "app/session_file.hpp"
 #include "base/os_error.hpp"
+#include "base/path_name.hpp"
 #include "base/temp_name.hpp"
-#include "photos/photo_file.hpp"
 
 namespace mf {
 

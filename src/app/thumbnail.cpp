@@ -3,8 +3,8 @@
 
 #include "app/commands.hpp"
 #include "base/json_write.hpp"
+#include "base/path_name.hpp"
 #include "photos/make_thumbnail.hpp"
-#include "photos/photo_file.hpp"
 
 namespace mf {
 

@@ -11,6 +11,7 @@
 #include "base/atomic_write.hpp"
 #include "base/fd.hpp"
 #include "base/os_error.hpp"
+#include "base/path_name.hpp"
 #include "photos/cache_key.hpp"
 #include "photos/convert.hpp"
 #include "photos/decode_image.hpp"
@@ -19,7 +20,6 @@
 #include "photos/exif_orientation.hpp"
 #include "photos/fit.hpp"
 #include "photos/orient.hpp"
-#include "photos/photo_file.hpp"
 
 namespace mf {
 

@@ -49,11 +49,4 @@ std::optional<Photo> photo_in_folder(int dir_fd, const char* name, const std::st
     return photo_of(st, path);
 }
 
-std::string join_path(const std::string& folder, const std::string& name) {
-    std::string out = folder;
-    if (!out.ends_with('/')) out += '/';
-    out += name;
-    return out;
-}
-
 }  // namespace mf

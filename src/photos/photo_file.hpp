@@ -22,7 +22,4 @@ std::optional<Photo> photo_from_path(const std::string& path);
 // folder's path again for each entry of a listing.
 std::optional<Photo> photo_in_folder(int dir_fd, const char* name, const std::string& path);
 
-// Joins a folder text and a file name with one "/" unless the folder already ends with one.
-std::string join_path(const std::string& folder, const std::string& name);
-
 }  // namespace mf
