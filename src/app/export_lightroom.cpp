@@ -8,7 +8,7 @@
 #include "base/json_write.hpp"
 #include "base/regular_file.hpp"
 #include "base/temp_name.hpp"
-#include "base/unicode_text.hpp"
+#include "base/utf8.hpp"
 #include "xmp/sidecar.hpp"
 
 namespace mf {
@@ -78,7 +78,7 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
 
         auto old = read_whole_file(sidecar, {.regular_only = true, .max_bytes = kMaxSidecarBytes});
         if (!old) return std::unexpected(std::move(old.error()));
-        if (!is_valid_utf8(*old)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+        if (!is_well_formed_utf8(*old)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
 
         // A sidecar we cannot update without damaging it is left as it is,
         // and nothing is written for it.

@@ -10,6 +10,7 @@
 #include "base/os_error.hpp"
 #include "base/path_name.hpp"
 #include "base/unicode_text.hpp"
+#include "base/utf8.hpp"
 
 namespace mf {
 
@@ -47,7 +48,7 @@ std::expected<RawIndex, std::string> index_raw_folder(const std::string& folder)
         if (entry == nullptr) break;  // the end, or an entry the system cannot give: nothing more to list
         const std::string_view name = entry->d_name;
         if (name.empty() || name.front() == '.') continue;  // hidden, and "." / ".."
-        if (!is_valid_utf8(name)) continue;
+        if (!is_well_formed_utf8(name)) continue;
         const std::string_view extension = file_extension(name);
         if (extension.empty()) continue;
         const std::string lower_extension = unicode_lower(extension);

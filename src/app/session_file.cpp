@@ -9,7 +9,7 @@
 #include "base/os_error.hpp"
 #include "base/path_name.hpp"
 #include "base/regular_file.hpp"
-#include "base/utf8.hpp"
+#include "base/unicode_text.hpp"
 
 namespace mf {
 
@@ -19,22 +19,8 @@ namespace {
 // and the pretty layout at most doubles it): anything larger is not ours.
 constexpr std::size_t kMaxSessionFileBytes = std::size_t{256} << 20;
 
-// The characters with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-bool is_blank_text(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto [c, n] = utf8_sequence_at(s, i);
-        if (n <= 0 || !is_white_space(c)) return false;  // ill-formed bytes are not white space
-        i += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+// White_Space only (ill-formed bytes are not white space).
+bool is_blank_text(std::string_view s) { return trim_white_space(s).empty(); }
 
 void append_mark(std::string& out, const std::string& name, const Mark& mark) {
     out += "    ";

@@ -65,18 +65,4 @@ std::string_view trim_white_space(std::string_view utf8) {
     return utf8.substr(begin, end - begin);
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const int n = utf8_sequence_at(bytes, i).length;
-        if (n <= 0) return false;
-        i += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace mf

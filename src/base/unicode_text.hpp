@@ -1,6 +1,7 @@
 #pragma once
 // Unicode text rules shared by the hand-off exports: the default (locale
-// independent) full case mappings, the White_Space trim and UTF-8 checking.
+// independent) full case mappings and the White_Space trim (ICU's property:
+// the one White_Space of the program).
 
 #include <string>
 #include <string_view>
@@ -14,7 +15,5 @@ std::string unicode_upper(std::string_view utf8);
 
 // Removes characters with the White_Space property at both ends; inner ones stay.
 std::string_view trim_white_space(std::string_view utf8);
-
-bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace mf
