@@ -8,3 +8,7 @@ foreach(src IN LISTS MF_BENCHES)
   target_compile_definitions(${name} PRIVATE
     MF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MF_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endforeach()
+
+# The floor under the live road: a bare WebKitGTK page, nothing of ours.
+add_executable(webkit_floor bench/webkit_floor.cpp)
+target_link_libraries(webkit_floor PRIVATE PkgConfig::GTK)
