@@ -1,16 +1,17 @@
 #pragma once
-// The one entry point of the ten application commands: picks the command by
-// name, reads its arguments from the request, runs its body and answers the
-// request once. Three answer later, on the main thread: `thumbnail` runs on the
-// blocking pool; `save_session`, and `open_folder` once it has listed the
-// folder and swapped the watcher, run their session-file work on the queue of
-// that folder (app/session_queue.hpp). Argument errors found on the main
-// thread are answered at once.
+// The one entry point of the ten application commands: their table picks the
+// command by name, reads its arguments from the request, runs its body and
+// answers the request once. Three answer later, on the main thread:
+// `thumbnail` runs on the blocking pool; `save_session`, and `open_folder`
+// once it has listed the folder and swapped the watcher, run their
+// session-file work on the queue of that folder (app/session_queue.hpp).
+// Argument errors found on the main thread are answered at once.
 
 #include <string>
 #include <string_view>
 
 #include "framework/app_handle.hpp"
+#include "framework/command_table.hpp"
 #include "framework/invoke.hpp"
 
 namespace mf {
@@ -27,6 +28,6 @@ bool dispatch_command(fw::AppHandle& app, AppState& state, fw::InvokeRequest& re
 fw::InvokeHandler dispatch_command(fw::AppHandle& app, AppState& state);
 
 // What the framework answers for a name that no handler took.
-std::string command_not_found(std::string_view name);
+using fw::command_not_found;
 
 }  // namespace mf

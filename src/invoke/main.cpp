@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     auto app = std::make_unique<mf::fw::headless::HeadlessApp>(std::move(options));
     auto state = std::make_unique<mf::AppState>();
     auto& queue = app->main_queue();
+    const mf::fw::InvokeHandler commands = mf::dispatch_command(*app, *state);
 
     std::size_t outstanding = 0;  // touched on this (the main) thread only
     bool input_done = false;
@@ -114,9 +115,7 @@ int main(int argc, char** argv) {
             write_line(answer_line(id_json, answer));
             --outstanding;  // resolvers are called on the main thread
         });
-        if (!mf::dispatch_command(*app, *state, request)) {
-            request.resolve(std::unexpected(mf::command_not_found(request.command)));
-        }
+        mf::fw::invoke_or_not_found(commands, request);
     };
 
     std::jthread reader([&queue, &handle_line, &input_done] {

@@ -19,7 +19,9 @@
 
 #include "base/json_bounds.hpp"
 #include "base/json_write.hpp"
+#include "framework/command_table.hpp"
 #include "framework/gtk/gtk_app.hpp"
+#include "framework/gtk/plugins/plugin_args.hpp"
 
 namespace mf::fw::gtk {
 namespace {
@@ -117,16 +119,12 @@ bool valid_event_name(std::string_view name) {
 }
 
 // Reads the event name of an event command; an error text when unusable.
-std::expected<std::string, std::string> event_arg(const FrameworkCall& call, std::string_view short_name) {
-    std::string prefix = "invalid args `event` for command `" + std::string(short_name) + "`: ";
-    if (!call.args.is_object() || !call.args.contains("event"))
-        return std::unexpected(prefix + "command " + std::string(short_name) + " missing required key event");
-    const auto& v = call.args["event"];
-    if (!v.is_string()) return std::unexpected(prefix + "invalid type: " + v.type_name() + ", expected a string");
-    std::string name = v.get<std::string>();
-    if (!valid_event_name(name))
-        return std::unexpected(prefix +
-                               "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+std::expected<std::string, std::string> event_arg(const FrameworkCall& call) {
+    const ArgSource src = plugins::arg_source(call);
+    auto name = arg_string(src, "event");
+    if (name && !valid_event_name(*name))
+        return std::unexpected(arg_error(src.command, "event",
+                                         "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."));
     return name;
 }
 
@@ -199,7 +197,7 @@ void GtkApp::route(Window& from, std::string command, nlohmann::json args, Resol
         }
         const FrameworkHandler* handler = options_.commands.find(command);
         if (!handler) {
-            resolve(std::unexpected("Command " + command + " not found"));
+            resolve(std::unexpected(command_not_found(command)));
             return;
         }
         FrameworkCall call{std::move(command), from.label, from.window, from.view, own_origin,
@@ -212,8 +210,8 @@ void GtkApp::route(Window& from, std::string command, nlohmann::json args, Resol
         }
         return;
     }
-    InvokeRequest request{command, std::move(args), false, from.label, resolve};
-    if (!options_.invoke || !options_.invoke(request)) resolve(std::unexpected("Command " + command + " not found"));
+    InvokeRequest request{std::move(command), std::move(args), false, from.label, std::move(resolve)};
+    invoke_or_not_found(options_.invoke, request);
 }
 
 void GtkApp::register_event_commands() {
@@ -221,23 +219,23 @@ void GtkApp::register_event_commands() {
     // The page keeps its listeners itself; the native side only checks the
     // call (permission, event name).
     cmds.add("plugin:event|listen", [](FrameworkCall& call) {
-        auto name = event_arg(call, "listen");
+        auto name = event_arg(call);
         if (!name) return call.resolve(std::unexpected(name.error()));
         call.resolve(std::string("null"));
     });
     cmds.add("plugin:event|unlisten", [](FrameworkCall& call) {
-        auto name = event_arg(call, "unlisten");
+        auto name = event_arg(call);
         if (!name) return call.resolve(std::unexpected(name.error()));
         call.resolve(std::string("null"));
     });
     cmds.add("plugin:event|emit", [this](FrameworkCall& call) {
-        auto name = event_arg(call, "emit");
+        auto name = event_arg(call);
         if (!name) return call.resolve(std::unexpected(name.error()));
         emit_to_all(*name, payload_of(call));
         call.resolve(std::string("null"));
     });
     cmds.add("plugin:event|emit_to", [this](FrameworkCall& call) {
-        auto name = event_arg(call, "emit_to");
+        auto name = event_arg(call);
         if (!name) return call.resolve(std::unexpected(name.error()));
         const nlohmann::json target = call.args.value("target", nlohmann::json());
         std::string payload = payload_of(call);
@@ -248,8 +246,7 @@ void GtkApp::register_event_commands() {
         } else if (target.is_object() && target.value("kind", "") == "Any") {
             emit_to_all(*name, payload);
         } else {
-            return call.resolve(std::unexpected(
-                std::string("invalid args `target` for command `emit_to`: expected a window label")));
+            return call.resolve(std::unexpected(arg_error("emit_to", "target", "expected a window label")));
         }
         call.resolve(std::string("null"));
     });

@@ -19,7 +19,6 @@ namespace mf::fw::gtk {
 
 namespace {
 
-using plugins::arg_error;
 
 struct GFree {
     void operator()(void* p) const { g_free(p); }
@@ -39,21 +38,20 @@ struct ChooserOptions {
     std::vector<Filter> filters;
 };
 
-std::expected<std::vector<Filter>, std::string> read_filters(const nlohmann::json& options,
-                                                             std::string_view command) {
+std::expected<std::vector<Filter>, std::string> read_filters(const ArgSource& options) {
     std::vector<Filter> out;
-    auto it = options.find("filters");
-    if (it == options.end() || it->is_null()) return out;
+    auto it = options.payload.find("filters");
+    if (it == options.payload.end() || it->is_null()) return out;
     const std::string wanted = "a list of {name, extensions} filters";
-    if (!it->is_array()) return std::unexpected(arg_error(command, "options", invalid_type(describe_found(*it), wanted)));
+    if (!it->is_array()) return std::unexpected(arg_error(options.command, "options", invalid_type(describe_found(*it), wanted)));
     for (const auto& f : *it) {
         if (!f.is_object() || !f.contains("extensions") || !f["extensions"].is_array())
-            return std::unexpected(arg_error(command, "options", invalid_type(describe_found(f), wanted)));
+            return std::unexpected(arg_error(options.command, "options", invalid_type(describe_found(f), wanted)));
         Filter filter;
         if (auto n = f.find("name"); n != f.end() && n->is_string()) filter.name = n->get<std::string>();
         for (const auto& e : f["extensions"]) {
             if (!e.is_string())
-                return std::unexpected(arg_error(command, "options", invalid_type(describe_found(e), "an extension")));
+                return std::unexpected(arg_error(options.command, "options", invalid_type(describe_found(e), "an extension")));
             filter.extensions.push_back(e.get<std::string>());
         }
         out.push_back(std::move(filter));
@@ -68,15 +66,16 @@ std::expected<ChooserOptions, std::string> read_chooser_options(const FrameworkC
     if (call.args.is_object()) {
         if (auto it = call.args.find("options"); it != call.args.end() && !it->is_null()) {
             if (!it->is_object())
-                return std::unexpected(arg_error(call.command, "options", invalid_type(describe_found(*it), "a map")));
+                return std::unexpected(arg_error(plugins::short_name(call.command), "options", invalid_type(describe_found(*it), "a map")));
             options = &*it;
         }
     }
-    auto directory = plugins::optional_bool(*options, "directory", call.command);
-    auto multiple = plugins::optional_bool(*options, "multiple", call.command);
-    auto title = plugins::optional_string(*options, "title", call.command);
-    auto path = plugins::optional_string(*options, "defaultPath", call.command);
-    auto filters = read_filters(*options, call.command);
+    const ArgSource src = plugins::arg_source(call, *options);
+    auto directory = arg_optional_bool(src, "directory");
+    auto multiple = arg_optional_bool(src, "multiple");
+    auto title = arg_optional_string(src, "title");
+    auto path = arg_optional_string(src, "defaultPath");
+    auto filters = read_filters(src);
     for (const std::string* error : {directory ? nullptr : &directory.error(), multiple ? nullptr : &multiple.error(),
                                      title ? nullptr : &title.error(), path ? nullptr : &path.error(),
                                      filters ? nullptr : &filters.error()})
@@ -302,9 +301,10 @@ void on_message_destroyed(GtkWidget*, gpointer data) {
 void on_message_response(GtkDialog* dialog, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
 
 void message(FrameworkCall& call) {
-    auto text = plugins::required_string(call.args, "message", call.command);
-    auto title = plugins::optional_string(call.args, "title", call.command);
-    auto kind = plugins::optional_string(call.args, "kind", call.command);
+    const ArgSource src = plugins::arg_source(call);
+    auto text = arg_string(src, "message");
+    auto title = arg_optional_string(src, "title");
+    auto kind = arg_optional_string(src, "kind");
     for (const std::string* error :
          {text ? nullptr : &text.error(), title ? nullptr : &title.error(), kind ? nullptr : &kind.error()})
         if (error != nullptr) {
@@ -319,7 +319,7 @@ void message(FrameworkCall& call) {
             type = GTK_MESSAGE_ERROR;
         } else if (**kind != "info") {
             call.resolve(std::unexpected(arg_error(
-                call.command, "kind", invalid_value(describe_found(call.args["kind"]), "info, warning or error"))));
+                src.command, "kind", invalid_value(describe_found(call.args["kind"]), "info, warning or error"))));
             return;
         }
     }

@@ -103,18 +103,18 @@ void reveal_item_in_dir(FrameworkCall& call) {
     if (call.args.is_object() && call.args.contains("paths")) {
         const auto& list = call.args["paths"];
         if (!list.is_array() || list.empty()) {
-            call.resolve(std::unexpected(plugins::arg_error(call.command, "paths", "expected a non-empty list of paths")));
+            call.resolve(std::unexpected(arg_error(plugins::short_name(call.command), "paths", "expected a non-empty list of paths")));
             return;
         }
         for (const auto& p : list) {
             if (!p.is_string()) {
-                call.resolve(std::unexpected(plugins::arg_error(call.command, "paths", "expected a list of strings")));
+                call.resolve(std::unexpected(arg_error(plugins::short_name(call.command), "paths", "expected a list of strings")));
                 return;
             }
             paths.push_back(p.get<std::string>());
         }
     } else {
-        auto path = plugins::required_string(call.args, "path", call.command);
+        auto path = arg_string(plugins::arg_source(call), "path");
         if (!path) {
             call.resolve(std::unexpected(path.error()));
             return;
@@ -141,7 +141,7 @@ void reveal_item_in_dir(FrameworkCall& call) {
 
 void register_opener_plugin(FrameworkCommands& commands) {
     commands.add("plugin:opener|open_url", [](FrameworkCall& call) {
-        auto url = plugins::required_string(call.args, "url", call.command);
+        auto url = arg_string(plugins::arg_source(call), "url");
         if (!url) {
             call.resolve(std::unexpected(url.error()));
             return;

@@ -1,16 +1,15 @@
 #pragma once
-// Reading the arguments of a framework or plugin call, with the same error
-// texts as the application's commands: "invalid args `<key>` for command
-// `<command>`: <reason>".
+// The framework and plugin calls read their arguments with the framework's
+// one argument reader (framework/command_args.hpp); the errors name the
+// command without its plugin prefix.
 
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "framework/command_args.hpp"
 #include "framework/gtk/framework_commands.hpp"
 
 namespace mf::fw::gtk::plugins {
@@ -18,18 +17,10 @@ namespace mf::fw::gtk::plugins {
 // "plugin:window|set_fullscreen" -> "set_fullscreen".
 std::string_view short_name(std::string_view full_name);
 
-std::string arg_error(std::string_view command, std::string_view key, std::string_view reason);
-
-// Absent or null keys read as none; other types are an error.
-std::expected<std::optional<std::string>, std::string> optional_string(const nlohmann::json& obj,
-                                                                       std::string_view key,
-                                                                       std::string_view command);
-std::expected<std::optional<bool>, std::string> optional_bool(const nlohmann::json& obj, std::string_view key,
-                                                              std::string_view command);
-std::expected<std::string, std::string> required_string(const nlohmann::json& obj, std::string_view key,
-                                                        std::string_view command);
-std::expected<bool, std::string> required_bool(const nlohmann::json& obj, std::string_view key,
-                                               std::string_view command);
+// The call's arguments, or an object inside them, as the reader sees them.
+// Valid while `call` and `payload` are.
+ArgSource arg_source(const FrameworkCall& call, const nlohmann::json& payload);
+inline ArgSource arg_source(const FrameworkCall& call) { return arg_source(call, call.args); }
 
 // A call meant for another window than the calling one is refused: window
 // functions act on the calling window only.

@@ -58,7 +58,7 @@ std::expected<std::string, std::string> is_fullscreen(FrameworkCall& call) {
 }
 
 std::expected<std::string, std::string> set_fullscreen(FrameworkCall& call) {
-    auto value = required_bool(call.args, "value", call.command);
+    auto value = arg_bool(arg_source(call), "value");
     if (!value) return std::unexpected(value.error());
     if (call.app != nullptr) {
         if (auto r = call.app->set_fullscreen(call.label, *value); !r) return std::unexpected(r.error());

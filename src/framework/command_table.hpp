@@ -1,0 +1,120 @@
+#pragma once
+// A table of named commands: each entry names its command, the arguments it
+// reads (in order), its handler and where the handler runs. The application's
+// dispatcher is one such table; the GTK bridge and the headless runner hand
+// it every request and answer a name it does not hold with
+// command_not_found(name).
+
+#include <exception>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "framework/app_handle.hpp"
+#include "framework/command_args.hpp"
+#include "framework/invoke.hpp"
+
+namespace mf::fw {
+
+enum class RunsOn {
+    main_thread,      // inside the dispatch, on the thread that delivers requests
+    blocking_worker,  // on the blocking pool; the answer is delivered on the main thread
+    own_task,         // the handler takes the request and answers it when its work is done
+};
+
+template <class Context>
+struct Command {
+    std::string_view name;
+    RunsOn runs_on;
+    // main_thread, blocking_worker: reads the arguments (the first that cannot
+    // be read is the answer) and runs the handler with them.
+    std::function<Answer(const Context&, const ArgSource&)> run;
+    // own_task: reads what it needs now and answers the request once, now or
+    // later on the main thread.
+    std::function<void(const Context&, InvokeRequest&)> start;
+};
+
+// An entry from its arguments and a handler taking the context and the
+// arguments' values in the same order.
+template <class Context, class Handler, class... T>
+Command<Context> command(std::string_view name, RunsOn runs_on, Handler handler, Arg<T>... args) {
+    return {name, runs_on, [handler, args...](const Context& ctx, const ArgSource& src) -> Answer {
+                auto read = read_args(src, args...);
+                if (!read) return std::unexpected(std::move(read.error()));
+                return std::apply([&](auto&... value) { return handler(ctx, std::move(value)...); }, *read);
+            },
+            nullptr};
+}
+
+// An entry whose handler answers the request itself (work queued elsewhere).
+template <class Context>
+Command<Context> task_command(std::string_view name, std::function<void(const Context&, InvokeRequest&)> start) {
+    return {name, RunsOn::own_task, nullptr, std::move(start)};
+}
+
+// What a request for a name no handler takes is answered.
+std::string command_not_found(std::string_view name);
+
+// Hands `request` to `handler`; when it does not take the request (or there
+// is none), answers it with command_not_found.
+void invoke_or_not_found(const InvokeHandler& handler, InvokeRequest& request);
+
+// A handler that threw has hit a fault ordinary use cannot cause (memory
+// exhausted and the like): says so on the standard error stream and aborts,
+// never turning it into an answer.
+[[noreturn]] void command_threw(std::string_view name, std::exception_ptr error);
+
+// The exact, byte-for-byte match of `name` in `table`; nullptr when none.
+template <class Context>
+const Command<Context>* find_command(std::span<const Command<Context>> table, std::string_view name) {
+    for (const auto& entry : table)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+// Runs `fn` for command `name`; a throw ends the process (command_threw).
+template <class Fn>
+auto guarded(std::string_view name, Fn&& fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (...) {
+        command_threw(name, std::current_exception());
+    }
+}
+
+// Runs one entry's handler on the calling thread.
+template <class Context>
+Answer run_command(const Command<Context>& entry, const Context& ctx, const InvokeRequest& request) {
+    return guarded(entry.name, [&] { return entry.run(ctx, ArgSource{entry.name, request.payload, request.bytes_payload}); });
+}
+
+// Answers `request` when `table` holds its command and returns true (a
+// worker's answer comes later, on the main thread); otherwise returns false
+// and leaves the request untouched and unanswered. Runs on the main thread;
+// `table`, `app` and what `ctx` refers to must outlive every worker's answer.
+template <class Context>
+bool dispatch(std::span<const Command<Context>> table, AppHandle& app, const Context& ctx,
+              InvokeRequest& request) {
+    const Command<Context>* entry = find_command(table, request.command);
+    if (entry == nullptr) return false;
+    if (entry->runs_on == RunsOn::main_thread) {
+        request.resolve(run_command(*entry, ctx, request));
+        return true;
+    }
+    if (entry->runs_on == RunsOn::own_task) {
+        guarded(entry->name, [&] { entry->start(ctx, request); });
+        return true;
+    }
+    app.spawn_blocking([&app, entry, ctx, request = std::move(request)]() mutable {
+        Answer answer = run_command(*entry, ctx, request);
+        app.post_to_main([resolve = std::move(request.resolve), answer = std::move(answer)]() mutable {
+            resolve(std::move(answer));
+        });
+    });
+    return true;
+}
+
+}  // namespace mf::fw
