@@ -6,19 +6,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
+import { POST_REQUEST, postRequest } from './lib/env.mjs';
 import { pageReady, assetUrl, loads } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
-
-// Posts raw request text (JSON.stringify itself cannot build a deep value).
-async function postRaw(app, text) {
-  return JSON.parse(
-    await app.session.executeAsync(
-      `const done = arguments[arguments.length - 1];
-       window.webkit.messageHandlers.morrowfell.postMessage(arguments[0]).then(done, (e) => done(JSON.stringify({ jsError: String(e) })));`,
-      [text],
-    ),
-  );
-}
 
 export const tests = [
   {
@@ -31,12 +21,12 @@ export const tests = [
           `const done = arguments[arguments.length - 1];
            const n = 200000;
            const text = '{"cmd":"plugin:event|emit","args":{"event":"e2e-deep","payload":' + '['.repeat(n) + ']'.repeat(n) + '}}';
-           window.webkit.messageHandlers.morrowfell.postMessage(text).then(done, (e) => done(JSON.stringify({ jsError: String(e) })));`,
+           (${POST_REQUEST})(text, done);`,
         );
         assert.deepEqual(JSON.parse(deep), { err: 'invalid args: the value is nested deeper than 64 levels' });
         // The arguments object is a level of its own: 63 more fit.
         const ok = '['.repeat(63) + ']'.repeat(63);
-        assert.deepEqual(await postRaw(app, `{"cmd":"plugin:event|emit","args":{"event":"e2e-deep","payload":${ok}}}`), { ok: null });
+        assert.deepEqual(await postRequest(app.session, `{"cmd":"plugin:event|emit","args":{"event":"e2e-deep","payload":${ok}}}`), { ok: null });
         assert.deepEqual(await app.invoke('stop_watching'), { ok: null });
       });
     },

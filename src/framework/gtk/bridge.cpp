@@ -1,8 +1,9 @@
 // The bridge between the pages and the native side.
 //
 // Page -> native: the script message handler "morrowfell" (with reply) takes
-// the JSON text {"cmd": <name>, "args": <object>}; the Promise it returns
-// resolves with the JSON text {"ok": <value>} or {"err": <string>}. Every
+// the JSON text {"cmd": <name>, "args": <object>} (text, so that its depth is
+// bounded before anything is built from it); the Promise it returns resolves
+// with the answer's value itself or is rejected with its error text. Every
 // request is answered exactly once, on the main thread.
 // Native -> page: window.__MORROWFELL__.dispatchEvent(<name>, <payload>) is
 // evaluated in the target windows. The page learns its window label from
@@ -35,37 +36,33 @@ public:
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* js, std::thread::id main)
         : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))), main_(main) {}
     ~PendingReply() {
-        if (reply_) send(R"({"err":"the request was dropped without an answer"})");
+        if (reply_) answer(std::unexpected(std::string("the request was dropped without an answer")));
     }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    void answer(const Answer& a) {
-        std::string text;
-        if (a) {
-            text = "{\"ok\":" + (a->empty() ? std::string("null") : *a) + "}";
-        } else {
-            text = "{\"err\":";
-            append_json_string(text, a.error());
-            text += "}";
-        }
-        send(std::move(text));
-    }
-
-private:
-    void send(std::string text) {
+    void answer(Answer a) {
         WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
         JSCContext* js = std::exchange(js_, nullptr);
         if (!reply) return;
-        run_on_main(main_, [reply, js, text = std::move(text)] {
-            JSCValue* value = jsc_value_new_string(js, text.c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
+        run_on_main(main_, [reply, js, a = std::move(a)] {
+            if (a) {
+                const char* text = a->empty() ? "null" : a->c_str();
+                JSCValue* value = jsc_value_new_from_json(js, text);
+                // Answers are written by our own JSON writer: text the page's
+                // engine cannot read is a fault, never an answer.
+                if (value == nullptr) fatal("a command answered malformed JSON");
+                webkit_script_message_reply_return_value(reply, value);
+                g_object_unref(value);
+            } else {
+                webkit_script_message_reply_return_error_message(reply, a.error().c_str());
+            }
             webkit_script_message_reply_unref(reply);
             g_object_unref(js);
         });
     }
 
+private:
     WebKitScriptMessageReply* reply_;
     JSCContext* js_;
     std::thread::id main_;

@@ -80,6 +80,19 @@ export async function startDriver(env) {
 }
 
 // One launch of the application under the driver.
+// A page function (text) that posts request text to the bridge and calls
+// `done` with the JSON text of { ok: value } or { err: text }.
+export const POST_REQUEST = `(text, done) => window.webkit.messageHandlers.morrowfell.postMessage(text).then(
+  (value) => done(JSON.stringify({ ok: value })),
+  (e) => done(JSON.stringify({ err: e instanceof Error ? e.message : String(e) })))`;
+
+// Posts request text to the bridge from the page: { ok } or { err }.
+export async function postRequest(session, text) {
+  return JSON.parse(
+    await session.executeAsync(`(${POST_REQUEST})(arguments[0], arguments[arguments.length - 1]);`, [text]),
+  );
+}
+
 export class AppRun {
   constructor(dir, session) {
     this.dir = dir;
@@ -136,17 +149,10 @@ export class AppRun {
     }
   }
 
-  // Calls a command through the page's bridge: { ok } or { err }.
+  // Calls a command through the page's bridge: { ok: value } when it answers
+  // a value, { err: text } when it rejects the call.
   async invoke(cmd, args) {
-    const text = await this.session.executeAsync(
-      `const done = arguments[arguments.length - 1];
-       const msg = JSON.stringify(arguments[1] === null ? { cmd: arguments[0] } : { cmd: arguments[0], args: arguments[1] });
-       window.webkit.messageHandlers.morrowfell.postMessage(msg).then(done, (e) => done(JSON.stringify({ jsError: String(e) })));`,
-      [cmd, args === undefined ? null : args],
-    );
-    const answer = JSON.parse(text);
-    if ('jsError' in answer) throw new Error(`bridge failed: ${answer.jsError}`);
-    return answer;
+    return postRequest(this.session, JSON.stringify(args === undefined ? { cmd } : { cmd, args }));
   }
 }
 

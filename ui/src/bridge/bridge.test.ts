@@ -1,9 +1,20 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { decodeAnswer, dispatchEvent, installBridgeGlobal, installDragRegions, invoke, listen } from '.';
+import {
+  dispatchEvent,
+  installBridgeGlobal,
+  installDragRegions,
+  invoke,
+  isFullscreen,
+  isMaximized,
+  listen,
+  setFullscreen,
+  startDragging,
+  toggleMaximize,
+} from '.';
 
 type Reply = (cmd: string, args: Record<string, unknown>) => unknown;
 
-/** Installs a fake native message handler answering with `reply`. */
+/** Installs a fake native message handler: it resolves with what `reply` returns, or rejects as it throws. */
 function fakeNative(reply: Reply) {
   const sent: { cmd: string; args: Record<string, unknown> }[] = [];
   const postMessage = vi.fn(async (message: string) => {
@@ -29,49 +40,54 @@ afterEach(() => {
   delete window.__MORROWFELL__;
 });
 
+/** The native side's rejection: an Error carrying the error text. */
+const refuse = (text: string) => () => Promise.reject(new Error(text));
+
 describe('invoke', () => {
-  it('sends the command with its arguments and resolves with the ok value', async () => {
-    const sent = fakeNative(() => JSON.stringify({ ok: { folder: '/shoot', photos: [] } }));
+  it('sends the command with its arguments and resolves with the value itself', async () => {
+    const sent = fakeNative(() => ({ folder: '/shoot', photos: [] }));
     await expect(invoke('open_folder', { folder: '/shoot', watch: true })).resolves.toEqual({ folder: '/shoot', photos: [] });
     expect(sent).toEqual([{ cmd: 'open_folder', args: { folder: '/shoot', watch: true } }]);
   });
 
   it('sends an empty object for a command without arguments and resolves null', async () => {
-    const sent = fakeNative(() => '{"ok":null}');
+    const sent = fakeNative(() => null);
     await expect(invoke('stop_watching')).resolves.toBeNull();
     expect(sent[0].args).toEqual({});
   });
 
+  it.each([false, 0, '', '{"err":"x"}'])('resolves a value as it is: %j', async (value) => {
+    fakeNative(() => value);
+    await expect(invoke('x')).resolves.toBe(value);
+  });
+
   it.each([
-    ['an error answer', () => '{"err":"Command nope not found"}', 'Command nope not found'],
-    ['a code with detail', () => '{"err":"csv_write::Permission denied (os error 13)"}', 'csv_write::Permission denied (os error 13)'],
-    ['a rejected message', () => Promise.reject(new Error('handler gone')), 'handler gone'],
+    ['an unknown command', refuse('Command nope not found'), 'Command nope not found'],
+    ['a code with detail', refuse('csv_write::Permission denied (os error 13)'), 'csv_write::Permission denied (os error 13)'],
+    ['a rejection that is no Error', () => Promise.reject('handler gone'), 'handler gone'],
   ])('rejects with the error string on %s', async (_name, reply, expected) => {
     fakeNative(reply as Reply);
     await expect(invoke('nope')).rejects.toBe(expected);
-  });
-
-  it('rejects clearly when the answer is not the protocol', async () => {
-    fakeNative(() => 'not json');
-    await expect(invoke('x')).rejects.toMatch(/malformed answer/);
-    fakeNative(() => '{"something":1}');
-    await expect(invoke('x')).rejects.toMatch(/malformed answer/);
   });
 
   it('rejects when no native side is there', async () => {
     await expect(invoke('stop_watching')).rejects.toMatch(/not available/);
   });
 
-  it('decodes answers whose value is falsy', () => {
-    expect(decodeAnswer('{"ok":false}')).toEqual({ ok: true, value: false });
-    expect(decodeAnswer('{"ok":0}')).toEqual({ ok: true, value: 0 });
-    expect(decodeAnswer('{"ok":""}')).toEqual({ ok: true, value: '' });
+  it('window functions send no window label: the native side knows the calling window', async () => {
+    const sent = fakeNative(() => null);
+    await isMaximized();
+    await toggleMaximize();
+    await isFullscreen();
+    await setFullscreen(true);
+    await startDragging();
+    expect(sent.map((s) => s.args)).toEqual([{}, {}, {}, { value: true }, {}]);
   });
 });
 
 describe('events', () => {
   it('delivers dispatched events to the listeners of that name until unlisten', async () => {
-    const sent = fakeNative(() => '{"ok":1}');
+    const sent = fakeNative(() => 1);
     const got: unknown[] = [];
     const other = vi.fn();
     const off = await track(listen('photo-added', (e) => got.push(e)));
@@ -89,7 +105,7 @@ describe('events', () => {
   });
 
   it('removes the listener again when the native side refuses it', async () => {
-    fakeNative(() => '{"err":"not allowed: plugin:event|listen"}');
+    fakeNative(refuse('not allowed: plugin:event|listen'));
     const handler = vi.fn();
     await expect(listen('tv-ready', handler)).rejects.toMatch(/not allowed/);
     dispatchEvent('tv-ready', null);
@@ -97,7 +113,7 @@ describe('events', () => {
   });
 
   it('keeps delivering to the other listeners when one throws', async () => {
-    fakeNative(() => '{"ok":1}');
+    fakeNative(() => 1);
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     const second = vi.fn();
     await track(
@@ -112,7 +128,7 @@ describe('events', () => {
   });
 
   it('publishes dispatchEvent and invoke on the page global, keeping the injected label', async () => {
-    fakeNative(() => '{"ok":null}');
+    fakeNative(() => null);
     window.__MORROWFELL__ = { label: 'tv' };
     installBridgeGlobal();
     expect(window.__MORROWFELL__.label).toBe('tv');
@@ -128,7 +144,7 @@ describe('drag regions', () => {
   let sent: { cmd: string; args: Record<string, unknown> }[];
   let uninstall: () => void;
   beforeEach(() => {
-    sent = fakeNative(() => '{"ok":null}');
+    sent = fakeNative(() => null);
     document.body.innerHTML = `
       <header data-drag-region><span id="title">Title</span><button id="btn"><svg id="icon"></svg></button></header>
       <div id="outside"></div>`;

@@ -3,8 +3,9 @@
  *
  * Wire protocol (shared with the native layer in src/framework/gtk/):
  *  - page -> native: window.webkit.messageHandlers.morrowfell.postMessage(JSON.stringify({cmd, args}))
- *    returns a Promise of the JSON text {"ok": <value>} or {"err": <string>}.
- *    `invoke` resolves with the value or rejects with the error string.
+ *    returns a Promise that the native side resolves with the answer's value or
+ *    rejects with an Error carrying the error text. `invoke` resolves with the
+ *    value or rejects with the error string.
  *  - native -> page: the native side evaluates
  *    window.__MORROWFELL__.dispatchEvent(<name>, <payload>) in the target window.
  *  - window.__MORROWFELL__.label is injected at document start: this window's label;
@@ -15,7 +16,8 @@
  *
  * Framework and plugin functions travel on the same channel under their full
  * names ("plugin:<family>|<command>"); the argument shapes are those below.
- * Window functions always act on the calling window.
+ * Window functions always act on the calling window, which the native side
+ * knows from the web view the message came from.
  */
 
 export type Payload = unknown;
@@ -54,35 +56,15 @@ function channel(): MessageHandler | undefined {
   return window.webkit?.messageHandlers?.morrowfell;
 }
 
-/** Decodes the native answer text: {"ok": value} or {"err": text}. */
-export function decodeAnswer(text: unknown): { ok: true; value: unknown } | { ok: false; error: string } {
-  let parsed: unknown;
-  try {
-    parsed = typeof text === 'string' ? JSON.parse(text) : text;
-  } catch {
-    return { ok: false, error: `malformed answer from the native side: ${String(text)}` };
-  }
-  if (parsed !== null && typeof parsed === 'object') {
-    const o = parsed as Record<string, unknown>;
-    if ('err' in o) return { ok: false, error: typeof o.err === 'string' ? o.err : JSON.stringify(o.err) };
-    if ('ok' in o) return { ok: true, value: o.ok };
-  }
-  return { ok: false, error: `malformed answer from the native side: ${String(text)}` };
-}
-
 /** Calls a native command with one object of named arguments. Rejects with the error string. */
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const handler = channel();
   if (!handler) throw 'the native bridge is not available';
-  let reply: unknown;
   try {
-    reply = await handler.postMessage(JSON.stringify({ cmd, args }));
+    return (await handler.postMessage(JSON.stringify({ cmd, args }))) as T;
   } catch (e) {
     throw e instanceof Error ? e.message : String(e);
   }
-  const answer = decodeAnswer(reply);
-  if (!answer.ok) throw answer.error;
-  return answer.value as T;
 }
 
 /** This window's label ("main" or "tv"); "main" when the native side injected none. */
@@ -158,12 +140,11 @@ export function emitTo(target: string, event: string, payload?: Payload): Promis
 }
 
 // Window functions (the calling window).
-export const isMaximized = () => invoke<boolean>('plugin:window|is_maximized', { label: windowLabel() });
-export const toggleMaximize = () => invoke<null>('plugin:window|toggle_maximize', { label: windowLabel() });
-export const isFullscreen = () => invoke<boolean>('plugin:window|is_fullscreen', { label: windowLabel() });
-export const setFullscreen = (value: boolean) =>
-  invoke<null>('plugin:window|set_fullscreen', { label: windowLabel(), value });
-export const startDragging = () => invoke<null>('plugin:window|start_dragging', { label: windowLabel() });
+export const isMaximized = () => invoke<boolean>('plugin:window|is_maximized');
+export const toggleMaximize = () => invoke<null>('plugin:window|toggle_maximize');
+export const isFullscreen = () => invoke<boolean>('plugin:window|is_fullscreen');
+export const setFullscreen = (value: boolean) => invoke<null>('plugin:window|set_fullscreen', { value });
+export const startDragging = () => invoke<null>('plugin:window|start_dragging');
 
 /** Calls the handler after each change of the window's size (maximise, restore, full screen). */
 export function onResized(handler: () => void): Unlisten {
@@ -219,7 +200,7 @@ export function installDragRegions(doc: Document = document): () => void {
     if (e.button !== 0 || !inRegion(e)) return;
     e.preventDefault();
     if (e.detail === 2) {
-      invoke('plugin:window|internal_toggle_maximize', { label: windowLabel() }).catch(() => {});
+      invoke('plugin:window|internal_toggle_maximize').catch(() => {});
     } else if (e.detail <= 1) {
       startDragging().catch(() => {});
     }

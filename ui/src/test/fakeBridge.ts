@@ -71,10 +71,10 @@ export function fakeBridgeModule() {
     windowLabel: () => 'main',
     systemLanguages: () => [],
     // Window and dialog functions travel through `invoke`, under their native names.
-    isMaximized: () => invoke('plugin:window|is_maximized', { label: 'main' }),
-    toggleMaximize: () => invoke('plugin:window|toggle_maximize', { label: 'main' }),
-    isFullscreen: () => invoke('plugin:window|is_fullscreen', { label: 'main' }),
-    setFullscreen: (value: boolean) => invoke('plugin:window|set_fullscreen', { label: 'main', value }),
+    isMaximized: () => invoke('plugin:window|is_maximized'),
+    toggleMaximize: () => invoke('plugin:window|toggle_maximize'),
+    isFullscreen: () => invoke('plugin:window|is_fullscreen'),
+    setFullscreen: (value: boolean) => invoke('plugin:window|set_fullscreen', { value }),
     onResized: (handler: () => void) => {
       window.addEventListener('resize', handler);
       return () => window.removeEventListener('resize', handler);
