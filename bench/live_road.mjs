@@ -46,8 +46,9 @@ const binary = path.join(opt.build, 'morrowfell');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => quantile(xs, 0.5);
 function quantile(xs, q) {
-  if (xs.length === 0) return NaN;
-  const s = [...xs].sort((a, b) => a - b);
+  // A step the page could not see for a photo (e.g. overtaken in the bridge) is left out.
+  const s = xs.filter(Number.isFinite).sort((a, b) => a - b);
+  if (s.length === 0) return NaN;
   return s[Math.min(s.length - 1, Math.ceil(q * s.length) - 1)];
 }
 const ms = (x) => (Number.isFinite(x) ? x.toFixed(0).padStart(5) : '    -');
