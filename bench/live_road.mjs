@@ -68,15 +68,16 @@ const INSTRUMENT_MAIN = `
     return deliver(name, payload);
   };
   // When the page hands each tv-show to the bridge.
+  // On the handler's prototype: the handler object itself may be made anew on each access.
   try {
-    const handler = window.webkit.messageHandlers.morrowfell;
-    const post = handler.postMessage.bind(handler);
-    handler.postMessage = (text) => {
+    const proto = Object.getPrototypeOf(window.webkit.messageHandlers.morrowfell);
+    const post = proto.postMessage;
+    proto.postMessage = function (text) {
       if (typeof text === 'string' && text.includes('tv-show')) {
         const src = JSON.parse(text)?.args?.payload?.src;
         if (src && !window.__sent[src]) window.__sent[src] = now();
       }
-      return post(text);
+      return post.call(this, text);
     };
   } catch {}
   return true;`;
@@ -290,9 +291,10 @@ try {
   } finally {
     await app.close();
   }
-  const floors = floor(ctx, reference, opt.floor);
-  const f = floors.file;
-  console.log(`\ngoal: median <= 150 + 1.1 x floor = ${(150 + 1.1 * f.median).toFixed(0)} ms, p95 <= 1.3 x (150 + floor) = ${(1.3 * (150 + f.p95)).toFixed(0)} ms`);
+  if (opt.floor > 0) {
+    const f = floor(ctx, reference, opt.floor).file;
+    console.log(`\ngoal: median <= 150 + 1.1 x floor = ${(150 + 1.1 * f.median).toFixed(0)} ms, p95 <= 1.3 x (150 + floor) = ${(1.3 * (150 + f.p95)).toFixed(0)} ms`);
+  }
   console.log(`steady: median ${results.steady.median.toFixed(0)} ms, p95 ${results.steady.p95.toFixed(0)} ms; bursts: median ${results.bursts.median.toFixed(0)} ms, p95 ${results.bursts.p95.toFixed(0)} ms`);
   if (opt.ratings > 0) await ratingKeys(ctx, reference);
   fs.rmSync(base, { recursive: true, force: true });
