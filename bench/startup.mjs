@@ -1,12 +1,16 @@
 #!/usr/bin/env node
-// Time from process start to the page's first render, whole process, under
-// Xvfb: the launch wrapper notes the start, the page's first contentful paint
-// (or, without paint timing, the first rendered frame after #root filled)
-// gives the end. Prints each run and the median.
+// Time from process start to the first frame that shows the page's own
+// content (its first contentful paint), whole process, under Xvfb, for the
+// application and for its floor: a bare WebKitGTK window of the same size
+// showing a small page (bench/minimal_window.cpp), started the same way by
+// WebKitWebDriver and timed the same way, taking turns in one run. Prints
+// each run, the medians, their ratio and where the time goes (process start
+// to navigation, navigation to paint).
 //
-//   node bench/startup.mjs --binary build-test/morrowfell [runs=5]
-// Needs a build with -DMORROWFELL_AUTOMATION=ON.
+//   node bench/startup.mjs --binary build-rel/morrowfell [--floor build-rel/minimal_window] [runs=7]
+// Needs a build with -DMORROWFELL_AUTOMATION=ON and the benchmarks built.
 
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -15,38 +19,54 @@ import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const argv = process.argv.slice(2);
 let binary = path.join(root, 'build-test', 'morrowfell');
-let runs = 5;
+let floor = null;
+let runs = 7;
 for (let i = 0; i < argv.length; i++) {
   if (argv[i] === '--binary') binary = path.resolve(argv[++i]);
+  else if (argv[i] === '--floor') floor = path.resolve(argv[++i]);
   else runs = Number(argv[i]);
 }
+floor ??= path.join(path.dirname(binary), 'minimal_window');
 
-const ctx = await setupContext({ binary });
-const times = [];
+// Epoch milliseconds of navigation start and of the first contentful paint.
+async function firstPaint(app) {
+  return app.session.waitFor(
+    () =>
+      app.session.execute(`
+        const fcp = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+        return fcp ? [performance.timeOrigin, performance.timeOrigin + fcp.startTime] : null;`),
+    { intervalMs: 10, what: 'the first contentful paint' },
+  );
+}
+
+const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+
+const subjects = [
+  { name: 'morrowfell', ctx: await setupContext({ binary }), total: [], page: [] },
+  { name: 'floor', ctx: await setupContext({ binary: floor }), total: [], page: [] },
+];
 try {
   for (let i = 0; i < runs; i++) {
-    const app = await launchApp(ctx);
-    try {
-      const renderedAt = await app.session.waitFor(
-        () => app.session.execute(`
-          const fcp = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-          if (fcp) return performance.timeOrigin + fcp.startTime;
-          if (!window.__mfFrame && document.getElementById('root')?.childElementCount > 0) {
-            window.__mfFrame = -1;
-            requestAnimationFrame(() => { window.__mfFrame = performance.timeOrigin + performance.now(); });
-          }
-          return window.__mfFrame > 0 ? window.__mfFrame : null;`),
-        { intervalMs: 20, what: 'the first render' },
-      );
-      const ms = renderedAt - app.startedAtMs();
-      times.push(ms);
-      console.log(`run ${i + 1}: ${ms.toFixed(0)} ms`);
-    } finally {
-      await app.close();
+    for (const s of i % 2 ? [...subjects].reverse() : subjects) {
+      const app = await launchApp(s.ctx);
+      try {
+        const [navigated, painted] = await firstPaint(app);
+        const started = app.startedAtMs();
+        s.total.push(painted - started);
+        s.page.push(painted - navigated);
+        console.log(
+          `run ${i + 1} ${s.name.padEnd(10)} ${(painted - started).toFixed(0).padStart(5)} ms ` +
+            `(start to navigation ${(navigated - started).toFixed(0)}, navigation to paint ${(painted - navigated).toFixed(0)})`,
+        );
+      } finally {
+        await app.close();
+      }
     }
   }
 } finally {
-  await ctx.teardown();
+  for (const s of subjects) await s.ctx.teardown();
 }
-times.sort((a, b) => a - b);
-console.log(`median of ${times.length}: ${times[Math.floor(times.length / 2)].toFixed(0)} ms from process start to first render`);
+const [ours, base] = subjects;
+for (const s of subjects)
+  console.log(`${s.name.padEnd(10)} median of ${s.total.length}: ${median(s.total).toFixed(0)} ms, of which navigation to paint ${median(s.page).toFixed(0)} ms`);
+console.log(`ratio ${(median(ours.total) / median(base.total)).toFixed(2)} (target at most 1.15); load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);

@@ -12,3 +12,7 @@ endforeach()
 # The floor under the live road: a bare WebKitGTK page, nothing of ours.
 add_executable(webkit_floor bench/webkit_floor.cpp)
 target_link_libraries(webkit_floor PRIVATE PkgConfig::GTK)
+
+# The start-up benchmark's floor (bench/startup.mjs): a bare WebKitGTK window.
+add_executable(minimal_window bench/minimal_window.cpp)
+target_link_libraries(minimal_window PRIVATE PkgConfig::GTK)
