@@ -426,14 +426,15 @@ export const tests = [
                 await pressKey(s, KEY.escape);
                 await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
               }
-            }
-            if (lang === 'fr' && theme === 'minuit') {
-              for (const filter of ['coeur', 'peut', 'non', 'none']) {
+              for (const filter of ['coeur', 'peut', 'non', 'none', 'all']) {
                 await click(s, `[data-filter=${filter}]`);
-                await new Promise((r) => setTimeout(r, 300));
-                await saveShot(s, `selection-filter-${filter}`);
+                await s.waitFor(() => s.execute('return document.querySelector("[data-filter=" + arguments[0] + "]").getAttribute("aria-pressed") === "true"', [filter]), {
+                  what: `the ${filter} filter`,
+                });
+                await thumbsDrawn(s);
+                assert.deepEqual(await layoutFaults(s), [], `grid ${filter} ${lang} ${theme} ${w}`);
+                if (filter !== 'all') await saveShot(s, `selection-filter-${filter}-${lang}-${theme}-${w}`);
               }
-              await click(s, '[data-filter=all]');
             }
           }
         }
