@@ -5,6 +5,9 @@
 //
 // Extra modes (before the Google Benchmark flags):
 //   thumbnail_bench --make-reference <dir>     writes ref.jpg and ref-6.jpg
+//   thumbnail_bench --make-photos <dir> <n>     writes n distinct photos like it, photo-01.jpg ...
+//   thumbnail_bench --batch <threads> <thumb-dir> <photo>...
+//                                               those thumbnails on that many threads, prints ms
 //   thumbnail_bench --one-miss <photo>          one miss, prints peak RSS in KiB
 //   thumbnail_bench --throughput <photo> <threads> <photos>
 //                                               misses on that many threads, prints photos/s
@@ -53,15 +56,18 @@ struct Rng {
 };
 
 // A scene (sky gradient, soft shapes, fine texture) plus luminance and chroma
-// noise of a camera at moderate ISO.
-void scene_row(std::uint32_t y, std::uint32_t w, std::uint32_t h, Rng& rng, std::uint8_t* out) {
+// noise of a camera at moderate ISO. `variant` 0 is the reference photo; the
+// others shift the shapes and the subject, like the next frames of a shoot.
+void scene_row(std::uint32_t y, std::uint32_t w, std::uint32_t h, Rng& rng, unsigned variant, std::uint8_t* out) {
     const float fy = float(y) / h;
+    const float phase = 0.7f * float(variant);
+    const float cx = 0.55f + 0.02f * float(variant % 7) - 0.06f;
     for (std::uint32_t x = 0; x < w; ++x) {
         const float fx = float(x) / w;
-        float r = 70 + 120 * fy + 30 * std::sin(fx * 9.0f);
-        float g = 90 + 80 * fy + 25 * std::cos(fy * 7.0f + fx * 3.0f);
-        float b = 170 - 90 * fy + 20 * std::sin((fx + fy) * 5.0f);
-        const float dx = fx - 0.55f, dy = fy - 0.5f;
+        float r = 70 + 120 * fy + 30 * std::sin(fx * 9.0f + phase);
+        float g = 90 + 80 * fy + 25 * std::cos(fy * 7.0f + fx * 3.0f + phase);
+        float b = 170 - 90 * fy + 20 * std::sin((fx + fy) * 5.0f + phase);
+        const float dx = fx - (variant == 0 ? 0.55f : cx), dy = fy - 0.5f;
         if (dx * dx * 2.25f + dy * dy < 0.05f) { r = 200 - 60 * fy; g = 150; b = 120; }  // a face-like disc
         const float texture = 12 * std::sin(x * 0.21f) * std::sin(y * 0.17f);
         const float luma_noise = 4.5f * rng.normal();
@@ -99,7 +105,7 @@ struct JpegErr {
 
 [[noreturn]] void jpeg_fail(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1); }
 
-bool encode_reference(jpeg_compress_struct* c, JpegErr* err, FILE* f, std::uint16_t orientation) {
+bool encode_reference(jpeg_compress_struct* c, JpegErr* err, FILE* f, std::uint16_t orientation, unsigned variant) {
     if (setjmp(err->jump)) return false;
     constexpr std::uint32_t kW = 6000, kH = 4000;
     jpeg_create_compress(c);
@@ -116,9 +122,9 @@ bool encode_reference(jpeg_compress_struct* c, JpegErr* err, FILE* f, std::uint1
     const auto exif = camera_exif(orientation);
     jpeg_write_marker(c, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     std::vector<std::uint8_t> row(kW * 3);
-    Rng rng{0x9E3779B97F4A7C15ULL};
+    Rng rng{0x9E3779B97F4A7C15ULL ^ (std::uint64_t{variant} << 32)};
     for (std::uint32_t y = 0; y < kH; ++y) {
-        scene_row(y, kW, kH, rng, row.data());
+        scene_row(y, kW, kH, rng, variant, row.data());
         JSAMPROW r = row.data();
         jpeg_write_scanlines(c, &r, 1);
     }
@@ -126,14 +132,14 @@ bool encode_reference(jpeg_compress_struct* c, JpegErr* err, FILE* f, std::uint1
     return true;
 }
 
-void make_reference(const std::string& path, std::uint16_t orientation) {
+void make_reference(const std::string& path, std::uint16_t orientation, unsigned variant = 0) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) { std::perror(path.c_str()); std::exit(1); }
     jpeg_compress_struct c{};
     JpegErr err{};
     c.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = jpeg_fail;
-    const bool ok = encode_reference(&c, &err, f, orientation);
+    const bool ok = encode_reference(&c, &err, f, orientation, variant);
     jpeg_destroy_compress(&c);
     std::fclose(f);
     if (!ok) { std::fprintf(stderr, "reference photo encoding failed\n"); std::exit(1); }
@@ -208,6 +214,25 @@ int one_miss(const std::string& photo) {
     return 0;
 }
 
+// Makes the thumbnails of `paths` into `thumbs` on `threads` threads taking
+// the next photo as they free up, as the app's workers do; seconds elapsed,
+// or a negative number when one failed.
+double make_all(const std::vector<std::string>& paths, const std::string& thumbs, unsigned threads) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next++) < paths.size();)
+                if (!mf::make_thumbnail(paths[i], thumbs)) failed = true;
+        });
+    }
+    for (auto& t : pool) t.join();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return failed ? -1 : s;
+}
+
 int throughput(const std::string& photo, unsigned threads, unsigned photos) {
     const std::string out = fresh_folder("throughput");
     // Distinct cache names per request: hard links to the one photo.
@@ -217,22 +242,19 @@ int throughput(const std::string& photo, unsigned threads, unsigned photos) {
         fs::create_hard_link(photo, p);
         paths.push_back(p);
     }
-    const std::string thumbs = out + "/thumbs";
-    std::atomic<unsigned> next{0};
-    std::atomic<bool> failed{false};
-    const auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back([&] {
-            for (unsigned i; (i = next++) < photos;)
-                if (!mf::make_thumbnail(paths[i], thumbs)) failed = true;
-        });
-    }
-    for (auto& t : pool) t.join();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double s = make_all(paths, out + "/thumbs", threads);
     fs::remove_all(out);
-    if (failed) { std::fprintf(stderr, "a thumbnail failed\n"); return 1; }
+    if (s < 0) { std::fprintf(stderr, "a thumbnail failed\n"); return 1; }
     std::printf("%.2f\n", photos / s);
+    return 0;
+}
+
+// The thumbnails of the given photos into `thumbs` (left there), on `threads`
+// threads; prints the milliseconds taken.
+int batch(unsigned threads, const std::string& thumbs, std::vector<std::string> paths) {
+    const double s = make_all(paths, thumbs, threads);
+    if (s < 0) { std::fprintf(stderr, "a thumbnail failed\n"); return 1; }
+    std::printf("%.1f\n", s * 1000);
     return 0;
 }
 
@@ -245,6 +267,19 @@ int main(int argc, char** argv) {
         make_reference(std::string(argv[2]) + "/ref-6.jpg", 6);
         return 0;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "--make-photos") == 0) {
+        // Distinct shoot-like photos photo-01.jpg ...; every third one shot upright (orientation 6).
+        const int count = std::atoi(argv[3]);
+        fs::create_directories(argv[2]);
+        for (int i = 1; i <= count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/photo-%02d.jpg", i);
+            make_reference(std::string(argv[2]) + name, i % 3 == 0 ? 6 : 1, static_cast<unsigned>(i));
+        }
+        return 0;
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "--batch") == 0)
+        return batch(static_cast<unsigned>(std::atoi(argv[2])), argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (argc >= 3 && std::strcmp(argv[1], "--one-miss") == 0) return one_miss(argv[2]);
     if (argc >= 5 && std::strcmp(argv[1], "--throughput") == 0)
         return throughput(argv[2], static_cast<unsigned>(std::atoi(argv[3])), static_cast<unsigned>(std::atoi(argv[4])));
