@@ -1,5 +1,5 @@
-// The owned descriptor: closed exactly once whatever path it takes, and
-// opening that survives a signal.
+// The owned descriptor and folder listing: closed exactly once whatever
+// path they take, and opening that survives a signal.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/dir.hpp"
 #include "base/fd.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -56,6 +57,29 @@ TEST(Fd, ClosingInPassingKeepsTheErrorBeingReported) {
     errno = ENOSPC;
     fd.reset();
     EXPECT_EQ(errno, ENOSPC);
+}
+
+TEST(OpenDir, TheListingOwnsTheDescriptorOrClosesIt) {
+    test::ScratchFolder folder;
+    folder.write("a", "x");
+    int raw = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    {
+        const Dir dir = open_dir(Fd(raw));
+        ASSERT_TRUE(dir);
+        EXPECT_TRUE(is_open(raw)) << "kept open for the listing";
+        int entries = 0;
+        while (::readdir(dir.get())) ++entries;
+        EXPECT_EQ(entries, 3);  // ".", "..", "a"
+    }
+    EXPECT_FALSE(is_open(raw)) << "closed with the listing";
+
+    raw = ::open(folder.file("a").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_FALSE(open_dir(Fd(raw)));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_FALSE(is_open(raw)) << "a file is no listing, and is not leaked";
+
+    EXPECT_FALSE(open_dir(folder.file("absent")));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 void on_signal(int) {}

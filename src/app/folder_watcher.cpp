@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/dir.hpp"
 #include "base/fatal.hpp"
 #include "base/os_error.hpp"
 #include "base/path_name.hpp"
@@ -118,7 +119,7 @@ void FolderWatcher::run() {
 }
 
 void FolderWatcher::deliver_rescan() {
-    DIR* dir = ::opendir(folder_.c_str());
+    const Dir dir = open_dir(folder_);
     if (!dir) {
         handler_(std::unexpected("rescan: " + os_error_text(errno)));
         return;
@@ -127,13 +128,12 @@ void FolderWatcher::deliver_rescan() {
     out.kind = WatchKind::modify;
     for (;;) {
         errno = 0;
-        dirent* ent = ::readdir(dir);
+        dirent* ent = ::readdir(dir.get());
         if (!ent) break;
         if (std::strcmp(ent->d_name, ".") == 0 || std::strcmp(ent->d_name, "..") == 0) continue;
         out.paths.push_back(join_path(folder_, ent->d_name));
     }
-    int err = errno;
-    ::closedir(dir);
+    const int err = errno;
     handler_(out);
     if (err) handler_(std::unexpected("rescan: " + os_error_text(err)));
 }

@@ -25,6 +25,7 @@
 #include "app/ready_queue.hpp"
 #include "app/records_json.hpp"
 #include "app/session_set_aside.hpp"
+#include "base/dir.hpp"
 #include "base/json_write.hpp"
 #include "base/os_error.hpp"
 #include "base/path_name.hpp"
@@ -55,7 +56,7 @@ bool recently_written(const Photo& photo) {
 // is an error; a failure while reading keeps what was found so far.
 std::expected<std::vector<Photo>, std::string> scan_photo_entries(const std::string& folder,
                                                                   const std::optional<Handoff>& handoff) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    const Dir dir = open_dir(folder);
     if (!dir) return std::unexpected(os_error_text(errno));
     const int dir_fd = ::dirfd(dir.get());
     std::vector<Photo> photos;

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "base/dir.hpp"
 #include "base/os_error.hpp"
 #include "base/path_name.hpp"
 #include "base/unicode_text.hpp"
@@ -19,11 +20,6 @@ namespace {
 constexpr std::array<std::string_view, 10> kNotRaw = {"jpg", "jpeg", "png", "heic", "xmp",
                                                       "bak", "tmp", "json", "mov", "mp4"};
 
-struct DirCloser {
-    DIR* dir;
-    ~DirCloser() { ::closedir(dir); }
-};
-
 }  // namespace
 
 std::string stem_key(std::string_view name) {
@@ -35,16 +31,15 @@ std::string stem_key(std::string_view name) {
 std::expected<RawIndex, std::string> index_raw_folder(const std::string& folder) {
     // The system stops a path at its first NUL byte: that would be another folder.
     if (folder.find('\0') != std::string::npos) return std::unexpected("raw_unreadable::" + os_error_text(EINVAL));
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return std::unexpected("raw_unreadable::" + os_error_text(errno));
-    DirCloser closer{dir};
+    const Dir dir = open_dir(folder);
+    if (!dir) return std::unexpected("raw_unreadable::" + os_error_text(errno));
 
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     RawIndex index;
     std::string path;
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir);
+        const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) break;  // the end, or an entry the system cannot give: nothing more to list
         const std::string_view name = entry->d_name;
         if (name.empty() || name.front() == '.') continue;  // hidden, and "." / ".."

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <memory>
 #include <string_view>
 
 #include <dirent.h>
@@ -13,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/dir.hpp"
 #include "base/fd.hpp"
 
 namespace mf {
@@ -84,11 +84,9 @@ bool is_stale_temporary(const std::string& name, std::chrono::system_clock::time
 }
 
 void remove_stale_temporaries(const std::string& folder) {
-    Fd owned = open_fd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!owned) return;
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(owned.get()), &::closedir);
+    const Dir dir = open_dir(open_fd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return;
-    const int dir_fd = owned.release();  // the listing owns it now
+    const int dir_fd = ::dirfd(dir.get());
     const auto now = std::chrono::system_clock::now();
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
