@@ -11,6 +11,15 @@ export interface PilotState {
   frozen: Photo | null;
 }
 
+/**
+ * Where the photo with `path` is, searched from the end: the photos looked
+ * up here are the latest or near it, so a long shoot costs no full scan.
+ */
+export function indexFromEnd(photos: readonly Photo[], path: string): number {
+  for (let i = photos.length - 1; i >= 0; i--) if (photos[i].path === path) return i;
+  return -1;
+}
+
 export const latestOf = (photos: readonly Photo[]): Photo | null => (photos.length > 0 ? photos[photos.length - 1] : null);
 
 /** The picked photo when there is one, else the latest. */
@@ -29,7 +38,7 @@ export const tvPhotoOf = (photos: readonly Photo[], s: Pick<PilotState, 'paused'
 /** While paused with a frozen photo: the photos after it; else 0. */
 export function waitingCount(photos: readonly Photo[], s: Pick<PilotState, 'paused' | 'frozen'>): number {
   if (!s.paused || !s.frozen) return 0;
-  const at = photos.findIndex((p) => p.path === s.frozen!.path);
+  const at = indexFromEnd(photos, s.frozen.path);
   return at < 0 ? 0 : photos.length - 1 - at;
 }
 
@@ -43,7 +52,7 @@ export const nextLevel = (given: string | null, current: string | undefined): st
 
 /** The pick after moving `step` from the shown photo: no wrap, none when it lands on the latest. */
 export function browsePick(photos: readonly Photo[], shown: Photo, step: number): string | null {
-  const at = photos.findIndex((p) => p.path === shown.path);
+  const at = indexFromEnd(photos, shown.path);
   const to = Math.min(photos.length - 1, Math.max(0, (at < 0 ? photos.length - 1 : at) + step));
   return pickFor(photos, photos[to]);
 }
@@ -54,7 +63,7 @@ export const pickFor = (photos: readonly Photo[], photo: Photo): string | null =
 
 /** The photo just before `photo` in the list; none for the first. */
 export function previousOf(photos: readonly Photo[], photo: Photo): Photo | null {
-  const at = photos.findIndex((p) => p.path === photo.path);
+  const at = indexFromEnd(photos, photo.path);
   return at > 0 ? photos[at - 1] : null;
 }
 

@@ -1,4 +1,4 @@
-import { useRef, type FocusEvent } from 'react';
+import { useMemo, useRef, type FocusEvent } from 'react';
 import { PeopleEditor } from '../people/PeopleEditor';
 import { previousOf, ratedCount, waitingCount } from '../pilot/derive';
 import { PilotPanel } from '../pilot/PilotPanel';
@@ -48,6 +48,8 @@ export function PilotScreen({ seance, withTv, onFinish }: PilotScreenProps) {
     if (!e.currentTarget.contains(e.relatedTarget as Node | null)) pilot.editorLeft();
   };
 
+  // Once per change of the marks, not for every photo announced.
+  const rated = useMemo(() => ratedCount(marks), [marks]);
   const mark = shown ? marks[shown.name] : undefined;
   const before = shown ? previousOf(photos, shown) : null;
   const people = shown && (
@@ -70,7 +72,7 @@ export function PilotScreen({ seance, withTv, onFinish }: PilotScreenProps) {
       <PilotTopBar
         folder={seance.folder}
         photoCount={photos.length}
-        ratedCount={ratedCount(marks)}
+        ratedCount={rated}
         paused={pilot.paused}
         waiting={waitingCount(photos, pilot)}
         withTv={withTv}
