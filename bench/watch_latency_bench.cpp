@@ -1,7 +1,11 @@
 // Latency from a complete JPEG renamed into the watched folder to its
 // photo-added event: single photos arriving at 1 and at 10 per second, and a
 // burst of 300 renamed in at once. The readiness rules put the floor at one
-// poll interval (150 ms): the first poll only notes size and time.
+// poll interval (150 ms): the first poll only notes size and time. Beside a
+// burst, the same run times checking all of its files once for completeness
+// on as many threads as readiness has workers (check_ms): the rule reads each
+// photo whole at its second poll, so the last photo's floor is 150 ms plus
+// that time and the median's about half of it.
 
 #include <benchmark/benchmark.h>
 
@@ -9,16 +13,31 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <atomic>
 #include <thread>
 #include <vector>
 
 #include "app/photo_watch.hpp"
 #include "app/ready_queue.hpp"
+#include "photos/photo_complete.hpp"
 #include "watch_support.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Milliseconds to check every file once, `threads` at a time.
+double check_all_ms(const std::vector<std::string>& files, unsigned threads) {
+    std::atomic<std::size_t> next{0};
+    const auto start = Clock::now();
+    std::vector<std::jthread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next++) < files.size();) benchmark::DoNotOptimize(mf::photo_completeness(files[i]));
+        });
+    pool.clear();  // joins
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -79,6 +98,11 @@ void BM_RenameToPhotoAdded(benchmark::State& state) {
         state.counters["max_ms"] = percentile(ms, 1.0);
         state.counters["floor_ms"] = 150;
         state.counters["events"] = static_cast<double>(app.events());
+        if (!spacing.count()) {
+            std::vector<std::string> files;
+            for (int i = 0; i < photos; ++i) files.push_back(watched.file("IMG_" + std::to_string(i) + ".jpg"));
+            state.counters["check_ms"] = check_all_ms(files, queue.workers());
+        }
         watcher->reset();
         state.ResumeTiming();
     }
