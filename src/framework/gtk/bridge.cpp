@@ -23,6 +23,7 @@
 #include "framework/command_table.hpp"
 #include "framework/gtk/gtk_app.hpp"
 #include "framework/gtk/plugins/plugin_args.hpp"
+#include "framework/gtk/signal.hpp"
 
 namespace mf::fw::gtk {
 namespace {
@@ -69,8 +70,7 @@ private:
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                    gpointer data) {
-    auto* window = static_cast<GtkApp::Window*>(data);
+                    GtkApp::Window* window) {
     auto* app = static_cast<GtkApp*>(g_object_get_data(G_OBJECT(window->view), "mf-app"));
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), std::this_thread::get_id());
     Resolver resolve([pending](Answer a) { pending->answer(a); });
@@ -79,17 +79,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
             resolve(std::unexpected(std::string("invalid request: expected JSON text")));
             return TRUE;
         }
-        char* text = jsc_value_to_string(value);
+        GCharPtr text(jsc_value_to_string(value));
         // Bounded before parsing: the parser, the event relay and every copy
         // of the value recurse once per level, and a page can send any depth.
         // The envelope is one level; the arguments get the rest.
-        if (auto bounded = check_json_bounds(text, /*envelope=*/1); !bounded) {
-            g_free(text);
+        if (auto bounded = check_json_bounds(text.get(), /*envelope=*/1); !bounded) {
             resolve(std::unexpected("invalid args: " + bounded.error()));
             return TRUE;
         }
-        nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
-        g_free(text);
+        nlohmann::json request = nlohmann::json::parse(text.get(), nullptr, false);
+        text.reset();
         if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
             resolve(std::unexpected(std::string("invalid request: expected {\"cmd\": <name>, \"args\": <object>}")));
             return TRUE;
@@ -144,13 +143,12 @@ void attach_bridge(GtkApp& app, GtkApp::Window& window, WebKitUserContentManager
         append_json_string(script, languages[i]);
     }
     script += "] };";
-    WebKitUserScript* user_script =
+    Owned<WebKitUserScript, webkit_user_script_unref> user_script(
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(ucm, user_script);
-    webkit_user_script_unref(user_script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(ucm, user_script.get());
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kHandlerName, nullptr);
-    g_signal_connect(ucm, "script-message-with-reply-received::morrowfell", G_CALLBACK(on_message), &window);
+    connect(ucm, kScriptMessageWithReply, on_message, &window, kHandlerName);
 }
 
 void open_external(GtkApp& app, std::string_view uri) {
@@ -159,9 +157,8 @@ void open_external(GtkApp& app, std::string_view uri) {
         return;
     }
     std::string text(uri);
-    char* scheme = g_uri_parse_scheme(text.c_str());
-    std::string s = scheme ? scheme : "";
-    g_free(scheme);
+    GCharPtr scheme(g_uri_parse_scheme(text.c_str()));
+    std::string s = scheme ? scheme.get() : "";
     for (auto& c : s) c = static_cast<char>(g_ascii_tolower(c));
     if (s != "http" && s != "https" && s != "mailto" && s != "tel") return;
     g_app_info_launch_default_for_uri(text.c_str(), nullptr, nullptr);

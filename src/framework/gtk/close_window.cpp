@@ -12,7 +12,7 @@ namespace mf::fw::gtk {
 // has gone finds nothing to do.
 struct CloseWait {
     GtkApp::Window* window = nullptr;
-    GCancellable* cancel = g_cancellable_new();
+    GObjectPtr<GCancellable> cancel{g_cancellable_new()};
     guint timer = 0;
 
     CloseWait() = default;
@@ -20,8 +20,7 @@ struct CloseWait {
     CloseWait& operator=(const CloseWait&) = delete;
     ~CloseWait() {
         if (timer != 0) g_source_remove(timer);
-        g_cancellable_cancel(cancel);
-        g_object_unref(cancel);
+        g_cancellable_cancel(cancel.get());
     }
 };
 
@@ -42,11 +41,10 @@ void destroy_now(const WaitRef& ref) {
 
 void on_page_finished(GObject* view, GAsyncResult* result, gpointer data) {
     std::unique_ptr<WaitRef> ref(static_cast<WaitRef*>(data));
-    GError* error = nullptr;
     // The page's answer does not matter: done, failed or gone, the window goes.
-    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
-        g_object_unref(value);
-    if (error) g_error_free(error);
+    GErrorPtr error;
+    GObjectPtr<JSCValue> value(
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, out(error)));
     destroy_now(*ref);
 }
 
@@ -78,7 +76,7 @@ void GtkApp::close_window(Window& window) {
     wait->timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(grace->count()), on_grace_over,
                                      new WaitRef(wait), delete_ref);
     webkit_web_view_call_async_javascript_function(window.view, kBeforeClose, -1, nullptr, nullptr, nullptr,
-                                                   wait->cancel, on_page_finished, new WaitRef(wait));
+                                                   wait->cancel.get(), on_page_finished, new WaitRef(wait));
 }
 
 }  // namespace mf::fw::gtk

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/cache_dir.hpp"
+#include "framework/gtk/signal.hpp"
 #include "framework/semver.hpp"
 
 namespace mf::fw::gtk {
@@ -47,31 +48,27 @@ void set_window_background(GtkWindow* window, std::uint32_t rgba) {
     char css[96];
     std::snprintf(css, sizeof css, "* { background-color: rgba(%u,%u,%u,%.3f); }", (rgba >> 24) & 0xFF,
                   (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, (rgba & 0xFF) / 255.0);
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
-                                   GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
+                                   GTK_STYLE_PROVIDER(provider.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 #if MORROWFELL_AUTOMATION
-WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self) {
-    auto* app = static_cast<GtkApp*>(self);
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, GtkApp* app) {
     if (auto* main = app->find("main")) return main->view;
     return nullptr;
 }
 
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-    auto* app = static_cast<GtkApp*>(self);
-    WebKitApplicationInfo* info = webkit_application_info_new();
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, GtkApp* app) {
+    Owned<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
     std::string name(app->config().product_name);
-    webkit_application_info_set_name(info, name.c_str());
+    webkit_application_info_set_name(info.get(), name.c_str());
     if (auto v = parse_semver(app->config().version))
-        webkit_application_info_set_version(info, static_cast<guint64>(v->major), static_cast<guint64>(v->minor),
-                                            static_cast<guint64>(v->patch));
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);
+        webkit_application_info_set_version(info.get(), static_cast<guint64>(v->major),
+                                            static_cast<guint64>(v->minor), static_cast<guint64>(v->patch));
+    webkit_automation_session_set_application_info(session, info.get());
+    connect(session, kCreateWebView, on_automation_create_web_view, app);
 }
 #endif
 
@@ -87,22 +84,21 @@ void run_on_main(std::thread::id main_thread, std::function<void()> fn) {
 
 GtkApp::GtkApp(GtkAppOptions options)
     : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
-    WebKitWebsiteDataManager* data = nullptr;
+    GObjectPtr<WebKitWebsiteDataManager> data;
     if (!options_.data_dir.empty() && !options_.cache_dir.empty()) {
-        data = webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(),
-                                               "base-cache-directory", options_.cache_dir.c_str(), nullptr);
+        data.reset(webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(),
+                                                   "base-cache-directory", options_.cache_dir.c_str(), nullptr));
     } else {
         // No home folder to keep storage in: run with storage for this session only.
-        data = webkit_website_data_manager_new_ephemeral();
+        data.reset(webkit_website_data_manager_new_ephemeral());
     }
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    context_ = webkit_web_context_new_with_website_data_manager(data);
+    context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
     G_GNUC_END_IGNORE_DEPRECATIONS
-    g_object_unref(data);
 
 #if MORROWFELL_AUTOMATION
-    webkit_web_context_set_automation_allowed(context_, TRUE);
-    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    connect(context_.get(), kAutomationStarted, on_automation_started, this);
 #endif
 
     register_schemes();
@@ -115,7 +111,6 @@ GtkApp::~GtkApp() {
         gtk_widget_destroy(GTK_WIDGET(w->window));
     }
     windows_.clear();
-    if (context_) g_object_unref(context_);
 }
 
 // --- events and threads ---
@@ -205,8 +200,7 @@ void GtkApp::notify(std::string_view label, WindowEvent event) {
     if (options_.window_listener) options_.window_listener(*this, label, event);
 }
 
-gboolean GtkApp::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
-    auto* app = static_cast<GtkApp*>(self);
+gboolean GtkApp::on_configure(GtkWidget* widget, GdkEventConfigure* event, GtkApp* app) {
     Window* w = app->find(widget);
     if (!w) return FALSE;
     GdkRectangle now{event->x, event->y, event->width, event->height};
@@ -223,8 +217,7 @@ gboolean GtkApp::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpoin
     return FALSE;
 }
 
-gboolean GtkApp::on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer self) {
-    auto* app = static_cast<GtkApp*>(self);
+gboolean GtkApp::on_focus(GtkWidget* widget, GdkEventFocus* event, GtkApp* app) {
     if (Window* w = app->find(widget)) {
         std::string label = w->label;
         try {
@@ -236,8 +229,7 @@ gboolean GtkApp::on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer self
     return FALSE;
 }
 
-gboolean GtkApp::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
-    auto* app = static_cast<GtkApp*>(self);
+gboolean GtkApp::on_delete(GtkWidget* widget, GdkEvent*, GtkApp* app) {
     if (Window* w = app->find(widget)) {
         try {
             app->close_window(*w);
@@ -249,8 +241,7 @@ gboolean GtkApp::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
     return FALSE;
 }
 
-void GtkApp::on_destroy(GtkWidget* widget, gpointer self) {
-    auto* app = static_cast<GtkApp*>(self);
+void GtkApp::on_destroy(GtkWidget* widget, GtkApp* app) {
     for (auto it = app->windows_.begin(); it != app->windows_.end(); ++it) {
         if (GTK_WIDGET((*it)->window) != widget) continue;
         std::unique_ptr<Window> gone = std::move(*it);
@@ -334,18 +325,18 @@ std::expected<std::optional<Monitor>, std::string> GtkApp::primary_monitor() {
 namespace {
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer self);
-WebKitWebView* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+                          GtkApp* app);
+// Pages open no windows of their own.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, GtkApp*) { return nullptr; }
 // The page (window.close()) or the automation driver asks the view to close.
-void on_close(WebKitWebView* view, gpointer self) {
-    auto* app = static_cast<GtkApp*>(self);
+void on_close(WebKitWebView* view, GtkApp* app) {
     try {
         if (GtkApp::Window* w = app->find(view)) app->close_window(*w);
     } catch (const std::exception& e) {
         fatal(std::string("internal error closing a window: ") + e.what());
     }
 }
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, GtkApp*) {
     // A crashed page would leave a blank window; load it again.
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
 }
@@ -377,13 +368,12 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
         gtk_window_move(window, static_cast<int>(spec.position->first), static_cast<int>(spec.position->second));
     set_window_background(window, spec.background_rgba);
 
-    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    GObjectPtr<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
     // Under WebKitWebDriver every window is driven, `main` first.
     const bool controlled = options_.automation;
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                              "user-content-manager", ucm, "is-controlled-by-automation",
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                              "user-content-manager", ucm.get(), "is-controlled-by-automation",
                                               controlled ? TRUE : FALSE, nullptr));
-    g_object_unref(ucm);  // the view keeps its own reference
     entry->view = view;
     GdkRGBA bg = to_gdk(spec.background_rgba);
     webkit_web_view_set_background_color(view, &bg);
@@ -399,19 +389,20 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
 
     Window* raw = entry.get();
     windows_.push_back(std::move(entry));
-    attach_bridge(*this, *raw, ucm);
-    keep_page_from_closing(ucm);
+    attach_bridge(*this, *raw, ucm.get());
+    keep_page_from_closing(ucm.get());
     attach_window_keys(*this, window);
 
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view, "create", G_CALLBACK(on_create), this);
-    g_signal_connect(view, "close", G_CALLBACK(on_close), this);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
-    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
-    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), this);
-    g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), this);
-    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+    connect(view, kDecidePolicy, on_decide_policy, this);
+    connect(view, kCreate, on_create, this);
+    connect(view, kClose, on_close, this);
+    connect(view, kWebProcessTerminated, on_web_process_terminated, this);
+    GtkWidget* widget = GTK_WIDGET(window);
+    connect(widget, kDeleteEvent, on_delete, this);
+    connect(widget, kConfigureEvent, on_configure, this);
+    connect(widget, kFocusInEvent, on_focus, this);
+    connect(widget, kFocusOutEvent, on_focus, this);
+    connect(widget, kDestroy, on_destroy, this);
 
     for (const auto& hook : options_.commands.web_view_hooks()) hook(raw->label, window, view);
 
@@ -426,10 +417,9 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
 namespace {
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer self) {
+                          GtkApp* app) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
-    auto* app = static_cast<GtkApp*>(self);
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));

@@ -25,6 +25,7 @@
 #include "framework/app_handle.hpp"
 #include "framework/blocking_pool.hpp"
 #include "framework/gtk/framework_commands.hpp"
+#include "framework/gtk/glib_ptr.hpp"
 #include "framework/invoke.hpp"
 #include "framework/window_event.hpp"
 
@@ -90,7 +91,7 @@ public:
     FrameworkCommands& commands() { return options_.commands; }
     const AllowList& allow_list() const { return allow_list_; }
     const AppConfig& config() const { return *options_.config; }
-    WebKitWebContext* web_context() const { return context_; }
+    WebKitWebContext* web_context() const { return context_.get(); }
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
     // The one way a window closes, whatever asked (its close button, a close
@@ -108,10 +109,10 @@ public:
     void route(Window& from, std::string command, nlohmann::json args, Resolver resolve);
 
 private:
-    static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
-    static void on_destroy(GtkWidget* widget, gpointer self);
-    static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
-    static gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+    static gboolean on_delete(GtkWidget* widget, GdkEvent*, GtkApp* app);
+    static void on_destroy(GtkWidget* widget, GtkApp* app);
+    static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, GtkApp* app);
+    static gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, GtkApp* app);
     Window* find(GtkWidget* widget);
 
     void register_event_commands();
@@ -121,7 +122,7 @@ private:
 
     GtkAppOptions options_;
     std::thread::id main_thread_;
-    WebKitWebContext* context_ = nullptr;  // owned reference
+    GObjectPtr<WebKitWebContext> context_;
     std::vector<std::unique_ptr<Window>> windows_;
     std::uint64_t window_serial_ = 0;
     AllowList allow_list_;

@@ -147,11 +147,11 @@ void launch(int argc, char** argv, LaunchOptions launch) {
     }
 
     const auto& icon = *ctx.config;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(const_cast<guchar*>(icon.icon_rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, icon.icon_width,
-                                                 icon.icon_height, icon.icon_width * 4, nullptr, nullptr);
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(const_cast<guchar*>(icon.icon_rgba.data()),
+                                                          GDK_COLORSPACE_RGB, TRUE, 8, icon.icon_width,
+                                                          icon.icon_height, icon.icon_width * 4, nullptr, nullptr));
     gdk_set_program_class(identifier.c_str());
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
+    gtk_window_set_default_icon(pixbuf.get());
     g_set_application_name(std::string(ctx.config->product_name).c_str());
 
     auto* app = new GtkApp(std::move(options));

@@ -4,16 +4,17 @@
 
 #include <webkit2/webkit2.h>
 
+#include "framework/gtk/glib_ptr.hpp"
+
 namespace mf::fw::gtk {
 
 void keep_page_from_closing(WebKitUserContentManager* ucm) {
     static constexpr const char* kScript =
         "Object.defineProperty(window, 'close', "
         "{ value: function close() {}, writable: false, configurable: false, enumerable: true });";
-    WebKitUserScript* script = webkit_user_script_new(kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(ucm, script);
-    webkit_user_script_unref(script);
+    Owned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
+        kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(ucm, script.get());
 }
 
 }  // namespace mf::fw::gtk

@@ -20,23 +20,21 @@ namespace {
 
 void finish_status(WebKitURISchemeRequest* request, int status, const char* reason) {
     std::string body = std::to_string(status) + " " + reason;
-    GInputStream* stream = g_memory_input_stream_new_from_data(g_strdup(body.c_str()),
-                                                               static_cast<gssize>(body.size()), g_free);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
-    webkit_uri_scheme_response_set_content_type(response, "text/plain");
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    GObjectPtr<GInputStream> stream(
+        g_memory_input_stream_new_from_data(g_strdup(body.c_str()), static_cast<gssize>(body.size()), g_free));
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
+    webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void finish_stream(WebKitURISchemeRequest* request, GInputStream* stream, gint64 size, std::string_view type) {
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream, size));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     std::string t(type);
-    webkit_uri_scheme_response_set_content_type(response, t.c_str());
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
+    webkit_uri_scheme_response_set_content_type(response.get(), t.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // The path part of "<scheme>://localhost/<path>[?query][#fragment]", with its
@@ -59,12 +57,10 @@ void serve_app(WebKitURISchemeRequest* request, gpointer) {
     auto bytes = decompress_asset(*asset);
     if (!bytes) return finish_status(request, 500, "Internal Server Error");
     auto* owned = new std::string(std::move(*bytes));
-    GBytes* data = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
-    finish_stream(request, stream, static_cast<gint64>(g_bytes_get_size(data)), asset_content_type(path));
-    g_object_unref(stream);
-    g_bytes_unref(data);
+    GBytesPtr data(g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
+    finish_stream(request, stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())), asset_content_type(path));
 }
 
 // Opens and checks the file on a worker, then finishes the request on the
@@ -80,19 +76,19 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
     if (!path) return finish_status(request, 400, "Bad Request");
     if (!app->allow_list().is_allowed(*path)) return finish_status(request, 403, "Forbidden");
 
-    g_object_ref(request);
-    app->spawn_blocking([app, request, path = std::move(*path)] {
+    // Our reference travels to the main thread, where the request is
+    // finished and the reference dropped.
+    app->spawn_blocking([app, request = add_ref(request).release(), path = std::move(*path)] {
         auto opened = std::make_shared<std::expected<LocalPhoto, Refusal>>(open_local_photo(path));
         app->post_to_main([request, opened] {
+            GObjectPtr<WebKitURISchemeRequest> held(request);
             if (!*opened) {
                 finish_status(request, opened->error().status, opened->error().reason);
             } else {
                 LocalPhoto& photo = **opened;
-                GInputStream* stream = g_unix_input_stream_new(photo.fd.release(), TRUE);
-                finish_stream(request, stream, static_cast<gint64>(photo.size), photo.mime_type);
-                g_object_unref(stream);
+                GObjectPtr<GInputStream> stream(g_unix_input_stream_new(photo.fd.release(), TRUE));
+                finish_stream(request, stream.get(), static_cast<gint64>(photo.size), photo.mime_type);
             }
-            g_object_unref(request);
         });
     });
 }
@@ -100,9 +96,9 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
 }  // namespace
 
 void GtkApp::register_schemes() {
-    webkit_web_context_register_uri_scheme(context_, "app", serve_app, this, nullptr);
-    webkit_web_context_register_uri_scheme(context_, "asset", serve_asset, this, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    webkit_web_context_register_uri_scheme(context_.get(), "app", serve_app, this, nullptr);
+    webkit_web_context_register_uri_scheme(context_.get(), "asset", serve_asset, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
     for (const char* scheme : {"app", "asset"}) {
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);

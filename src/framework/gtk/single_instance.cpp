@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "framework/gtk/gtk_app.hpp"
+#include "framework/gtk/signal.hpp"
 
 namespace mf::fw::gtk {
 
@@ -20,40 +21,34 @@ SingleInstance::SingleInstance(const std::string& identifier, bool unique) {
     if (!unique) return;
     // The bus is looked up first so that its absence is said with its reason;
     // the application then uses the same shared connection.
-    GError* error = nullptr;
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus_ == nullptr) {
-        say_alone("no session bus", error);
-        g_clear_error(&error);
+    GErrorPtr error;
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out(error)));
+    if (!bus_) {
+        say_alone("no session bus", error.get());
         return;
     }
-    app_ = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-    g_signal_connect(app_, "activate", G_CALLBACK(on_activate_signal), this);
-    if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
-        say_alone("cannot claim the application identifier", error);
-        g_clear_error(&error);
-        g_signal_handlers_disconnect_by_data(app_, this);
-        g_clear_object(&app_);
+    GObjectPtr<GtkApplication> app(gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    GApplication* gapp = G_APPLICATION(app.get());
+    connect(gapp, kActivate, on_activate_signal, this);
+    if (!g_application_register(gapp, nullptr, out(error))) {
+        say_alone("cannot claim the application identifier", error.get());
+        g_signal_handlers_disconnect_by_data(gapp, this);
         return;
     }
-    if (g_application_get_is_remote(G_APPLICATION(app_))) {
+    if (g_application_get_is_remote(gapp)) {
         // The request must be on its way before this process ends.
-        g_application_activate(G_APPLICATION(app_));
-        g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+        g_application_activate(gapp);
+        g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
         handed_over_ = true;
     }
+    app_ = std::move(app);
 }
 
 SingleInstance::~SingleInstance() {
-    if (app_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(app_, this);
-        g_object_unref(app_);
-    }
-    if (bus_ != nullptr) g_object_unref(bus_);
+    if (app_) g_signal_handlers_disconnect_by_data(app_.get(), this);
 }
 
-void SingleInstance::on_activate_signal(GApplication*, gpointer self) {
-    auto* instance = static_cast<SingleInstance*>(self);
+void SingleInstance::on_activate_signal(GApplication*, SingleInstance* instance) {
     try {
         if (instance->activate_) instance->activate_();
     } catch (const std::exception& e) {

@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 
+#include "framework/gtk/glib_ptr.hpp"
+
 namespace mf::fw::gtk {
 
 class SingleInstance {
@@ -27,10 +29,10 @@ public:
     void on_activate(std::function<void()> fn) { activate_ = std::move(fn); }
 
 private:
-    static void on_activate_signal(GApplication* app, gpointer self);
+    static void on_activate_signal(GApplication* app, SingleInstance* instance);
 
-    GDBusConnection* bus_ = nullptr;  // owned; none without a session bus
-    GtkApplication* app_ = nullptr;   // owned; none when running on its own
+    GObjectPtr<GDBusConnection> bus_;  // none without a session bus
+    GObjectPtr<GtkApplication> app_;   // none when running on its own
     bool handed_over_ = false;
     std::function<void()> activate_;
 };

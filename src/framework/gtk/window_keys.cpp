@@ -6,12 +6,12 @@
 #include <gtk/gtk.h>
 
 #include "framework/gtk/gtk_app.hpp"
+#include "framework/gtk/signal.hpp"
 
 namespace mf::fw::gtk {
 namespace {
 
-gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
-    auto* app = static_cast<GtkApp*>(data);
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, GtkApp* app) {
     const GdkModifierType mods =
         static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
     if (mods != GDK_CONTROL_MASK) return FALSE;
@@ -32,7 +32,7 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
 }  // namespace
 
 void attach_window_keys(GtkApp& app, GtkWindow* window) {
-    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), &app);
+    connect(GTK_WIDGET(window), kKeyPressEvent, on_key_press, &app);
 }
 
 }  // namespace mf::fw::gtk

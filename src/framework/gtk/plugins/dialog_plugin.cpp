@@ -12,18 +12,15 @@
 #include "base/json_describe.hpp"
 #include "base/json_write.hpp"
 #include "base/path_name.hpp"
+#include "framework/gtk/glib_ptr.hpp"
 #include "framework/gtk/plugins.hpp"
+#include "framework/gtk/signal.hpp"
 #include "framework/gtk/plugins/plugin_args.hpp"
 
 namespace mf::fw::gtk {
 
 namespace {
 
-
-struct GFree {
-    void operator()(void* p) const { g_free(p); }
-};
-using OwnedText = std::unique_ptr<char, GFree>;
 
 struct Filter {
     std::string name;
@@ -126,8 +123,8 @@ void place_default(GtkFileChooser* chooser, const std::string& path, bool saving
         gtk_file_chooser_set_current_folder(chooser, path.c_str());
         return;
     }
-    OwnedText dir(g_path_get_dirname(path.c_str()));
-    OwnedText base(g_path_get_basename(path.c_str()));
+    GCharPtr dir(g_path_get_dirname(path.c_str()));
+    GCharPtr base(g_path_get_basename(path.c_str()));
     const bool has_folder = path.find('/') != std::string::npos;
     if (has_folder && is_dir(dir.get())) gtk_file_chooser_set_current_folder(chooser, dir.get());
     if (saving) {
@@ -161,20 +158,19 @@ std::string with_extension(std::string path, const std::string& extension) {
 }
 
 struct ChooserRun {
-    GtkFileChooserNative* native = nullptr;  // our reference
+    GObjectPtr<GtkFileChooserNative> native;
     Resolver resolve;
     bool multiple = false;
     bool saving = false;
     std::vector<Filter> filters;
 };
 
-void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data);
+void on_chooser_response(GtkNativeDialog* dialog, gint response, ChooserRun* data);
 
 // Answers the page and lets the chooser go.
 void finish_chooser(std::unique_ptr<ChooserRun> run, std::string answer) {
     run->resolve(answer.empty() ? std::string("null") : std::move(answer));
-    g_signal_handlers_disconnect_by_data(run->native, run.get());
-    g_object_unref(run->native);
+    g_signal_handlers_disconnect_by_data(run->native.get(), run.get());
 }
 
 // GTK's own question, from GTK's translations, so that it reads as the
@@ -190,16 +186,15 @@ void on_replace_destroyed(gpointer data) {
     if (question->run) finish_chooser(std::move(question->run), {});  // its window went away first
 }
 
-void on_replace_response(GtkDialog* box, gint response, gpointer data) {
-    auto* question = static_cast<ReplaceQuestion*>(data);
+void on_replace_response(GtkDialog* box, gint response, ReplaceQuestion* question) {
     std::unique_ptr<ChooserRun> run = std::move(question->run);
     if (response == GTK_RESPONSE_ACCEPT) {
         finish_chooser(std::move(run), json_string(question->path));
     } else {
         // Back to the chooser with the name, as after GTK's own question.
-        OwnedText base(g_path_get_basename(question->path.c_str()));
-        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(run->native), base.get());
-        gtk_native_dialog_show(GTK_NATIVE_DIALOG(run.release()->native));
+        GCharPtr base(g_path_get_basename(question->path.c_str()));
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(run->native.get()), base.get());
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(run.release()->native.get()));
     }
     gtk_widget_destroy(GTK_WIDGET(box));
 }
@@ -211,10 +206,10 @@ std::string fill_in(const char* text, const char* value) {
 }
 
 void ask_replace(std::unique_ptr<ChooserRun> run, std::string path) {
-    GtkWindow* parent = gtk_native_dialog_get_transient_for(GTK_NATIVE_DIALOG(run->native));
-    OwnedText base(g_filename_display_basename(path.c_str()));
-    OwnedText folder(g_path_get_dirname(path.c_str()));
-    OwnedText folder_name(g_filename_display_basename(folder.get()));
+    GtkWindow* parent = gtk_native_dialog_get_transient_for(GTK_NATIVE_DIALOG(run->native.get()));
+    GCharPtr base(g_filename_display_basename(path.c_str()));
+    GCharPtr folder(g_path_get_dirname(path.c_str()));
+    GCharPtr folder_name(g_filename_display_basename(folder.get()));
     const std::string text =
         fill_in(g_dgettext("gtk30", "A file named “%s” already exists.  Do you want to replace it?"), base.get());
     const std::string detail = fill_in(
@@ -229,12 +224,12 @@ void ask_replace(std::unique_ptr<ChooserRun> run, std::string path) {
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_ACCEPT);
     auto* question = new ReplaceQuestion{std::move(run), std::move(path)};
     g_object_set_data_full(G_OBJECT(box), "mf-replace-question", question, on_replace_destroyed);
-    g_signal_connect(box, "response", G_CALLBACK(on_replace_response), question);
+    connect(GTK_DIALOG(box), kDialogResponse, on_replace_response, question);
     gtk_widget_show(box);
 }
 
-void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-    std::unique_ptr<ChooserRun> run(static_cast<ChooserRun*>(data));
+void on_chooser_response(GtkNativeDialog* dialog, gint response, ChooserRun* data) {
+    std::unique_ptr<ChooserRun> run(data);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     std::string answer;
     if (response == GTK_RESPONSE_ACCEPT) {
@@ -247,7 +242,7 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
             }
             answer += ']';
             g_slist_free_full(names, g_free);
-        } else if (OwnedText name(gtk_file_chooser_get_filename(chooser)); name) {
+        } else if (GCharPtr name(gtk_file_chooser_get_filename(chooser)); name) {
             if (run->saving) {
                 std::string path = with_extension(name.get(), completion_extension(chooser, run->filters));
                 if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
@@ -272,33 +267,24 @@ void show_chooser(FrameworkCall& call, bool saving) {
     GtkFileChooserAction action = saving              ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : options->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                        : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkFileChooserNative* native = gtk_file_chooser_native_new(
-        options->title ? options->title->c_str() : nullptr, call.window, action, nullptr, nullptr);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+    GObjectPtr<GtkFileChooserNative> native(gtk_file_chooser_native_new(
+        options->title ? options->title->c_str() : nullptr, call.window, action, nullptr, nullptr));
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native.get());
+    GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(native.get());
+    gtk_native_dialog_set_modal(dialog, TRUE);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     // Saving: the replace question is ours, asked once the final name is known.
     if (!saving && options->multiple) gtk_file_chooser_set_select_multiple(chooser, TRUE);
     if (!options->directory || saving) add_filters(chooser, options->filters);
     if (options->default_path) place_default(chooser, *options->default_path, saving);
 
-    auto* run = new ChooserRun{native, call.resolve, !saving && options->multiple, saving, std::move(options->filters)};
-    g_signal_connect(native, "response", G_CALLBACK(on_chooser_response), run);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+    auto* run = new ChooserRun{std::move(native), call.resolve, !saving && options->multiple, saving,
+                               std::move(options->filters)};
+    connect(dialog, kNativeDialogResponse, on_chooser_response, run);
+    gtk_native_dialog_show(dialog);
 }
 
 // --- message boxes ---
-
-struct MessageRun {
-    Resolver resolve;
-};
-
-void on_message_destroyed(GtkWidget*, gpointer data) {
-    std::unique_ptr<MessageRun> run(static_cast<MessageRun*>(data));
-    run->resolve("null");  // also when its window went away first
-}
-
-void on_message_response(GtkDialog* dialog, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
 
 void message(FrameworkCall& call) {
     const ArgSource src = plugins::arg_source(call);
@@ -326,8 +312,9 @@ void message(FrameworkCall& call) {
     GtkWidget* box = gtk_message_dialog_new(call.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             type, GTK_BUTTONS_OK, "%s", text->c_str());
     if (*title) gtk_window_set_title(GTK_WINDOW(box), (*title)->c_str());
-    g_signal_connect(box, "response", G_CALLBACK(on_message_response), nullptr);
-    g_signal_connect(box, "destroy", G_CALLBACK(on_message_destroyed), new MessageRun{call.resolve});
+    connect(GTK_DIALOG(box), kDialogResponse, [](GtkDialog* dialog, gint) { gtk_widget_destroy(GTK_WIDGET(dialog)); });
+    // Answered once the box is gone, also when its window went away first.
+    connect(box, kDestroy, [resolve = call.resolve](GtkWidget*) mutable { resolve("null"); });
     gtk_widget_show(box);
 }
 
@@ -339,14 +326,13 @@ void close_script_dialog(gpointer data) {
     webkit_script_dialog_unref(dialog);
 }
 
-void on_script_box_response(GtkDialog* box, gint response, gpointer data) {
-    auto* dialog = static_cast<WebKitScriptDialog*>(data);
+void on_script_box_response(GtkDialog* box, gint response, WebKitScriptDialog* dialog) {
     if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
         webkit_script_dialog_confirm_set_confirmed(dialog, response == GTK_RESPONSE_OK);
     gtk_widget_destroy(GTK_WIDGET(box));
 }
 
-gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
@@ -357,7 +343,7 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
         webkit_script_dialog_get_message(dialog));
     // The page waits until the box is gone, however it goes.
     g_object_set_data_full(G_OBJECT(box), "mf-script-dialog", webkit_script_dialog_ref(dialog), close_script_dialog);
-    g_signal_connect(box, "response", G_CALLBACK(on_script_box_response), dialog);
+    connect(GTK_DIALOG(box), kDialogResponse, on_script_box_response, dialog);
     gtk_widget_show(box);
     return TRUE;
 }
@@ -369,7 +355,7 @@ void register_dialog_plugin(FrameworkCommands& commands) {
     commands.add("plugin:dialog|save", [](FrameworkCall& call) { show_chooser(call, true); });
     commands.add("plugin:dialog|message", message);
     commands.add_web_view_hook([](std::string_view, GtkWindow*, WebKitWebView* view) {
-        g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+        connect(view, kScriptDialog, on_script_dialog);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include "base/os_error.hpp"
+#include "framework/gtk/glib_ptr.hpp"
 #include "framework/gtk/plugins.hpp"
 #include "framework/gtk/plugins/plugin_args.hpp"
 #include "framework/permissions.hpp"
@@ -19,21 +20,10 @@ namespace mf::fw::gtk {
 
 namespace {
 
-struct GErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-struct GFree {
-    void operator()(void* p) const { g_free(p); }
-};
-using GString_ = std::unique_ptr<char, GFree>;
-
 std::expected<void, std::string> launch_uri(const std::string& uri) {
-    GError* raw = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) {
-        ErrorPtr error(raw);
+    GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, out(error)))
         return std::unexpected(std::string(error ? error->message : "cannot open " + uri));
-    }
     return {};
 }
 
@@ -44,7 +34,7 @@ std::expected<void, std::string> open_url(std::string_view url) {
 
 // The folder holding `path` (the path as given, without its last component).
 std::string parent_folder(const std::string& path) {
-    GString_ dir(g_path_get_dirname(path.c_str()));
+    GCharPtr dir(g_path_get_dirname(path.c_str()));
     return dir.get();
 }
 
@@ -55,7 +45,7 @@ struct Reveal {
 
 // No file manager answered: open the folder of the first item instead.
 void reveal_by_folder(Reveal& reveal) {
-    GString_ uri(g_filename_to_uri(parent_folder(reveal.paths.front()).c_str(), nullptr, nullptr));
+    GCharPtr uri(g_filename_to_uri(parent_folder(reveal.paths.front()).c_str(), nullptr, nullptr));
     if (!uri) {
         reveal.resolve(std::unexpected("cannot name the folder of " + reveal.paths.front()));
         return;
@@ -66,11 +56,9 @@ void reveal_by_folder(Reveal& reveal) {
 
 void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
-    GError* raw = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
-    ErrorPtr error(raw);
-    if (reply != nullptr) {
-        g_variant_unref(reply);
+    GErrorPtr error;
+    GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out(error)));
+    if (reply) {
         reveal->resolve("null");
         return;
     }
@@ -79,23 +67,21 @@ void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
 
 void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
-    GError* raw = nullptr;
-    GDBusConnection* bus = g_bus_get_finish(result, &raw);
-    ErrorPtr error(raw);
-    if (bus == nullptr) {
+    GErrorPtr error;
+    GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, out(error)));
+    if (!bus) {
         reveal_by_folder(*reveal);
         return;
     }
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
     for (const std::string& p : reveal->paths) {
-        GString_ uri(g_filename_to_uri(p.c_str(), nullptr, nullptr));
+        GCharPtr uri(g_filename_to_uri(p.c_str(), nullptr, nullptr));
         if (uri) g_variant_builder_add(&uris, "s", uri.get());
     }
-    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+    g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_show_items, reveal.release());
-    g_object_unref(bus);
 }
 
 void reveal_item_in_dir(FrameworkCall& call) {
