@@ -25,47 +25,19 @@ BlockingPool::BlockingPool(unsigned threads) {
 }
 
 BlockingPool::~BlockingPool() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    queue_.close();
     threads_.clear();  // joins; the workers empty the queue first
 }
 
-void BlockingPool::submit(std::function<void()> job) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(job));
-    }
-    wake_.notify_one();
-}
+void BlockingPool::submit(std::function<void()> job) { queue_.push(std::move(job)); }
 
-std::size_t BlockingPool::pending() const {
-    std::lock_guard lock(mutex_);
-    return queue_.size() + running_;
-}
+std::size_t BlockingPool::pending() const { return queue_.pending(); }
 
+// Takes jobs until the queue is closed and no running job can queue another.
 void BlockingPool::run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) {
-            // Stopping, and nothing left. A job still running may queue
-            // another; wake a sibling so that one is not stranded.
-            if (running_ == 0) return;
-            wake_.wait(lock, [this] { return !queue_.empty() || running_ == 0; });
-            if (queue_.empty()) {
-                wake_.notify_all();
-                return;
-            }
-        }
-        auto job = std::move(queue_.front());
-        queue_.pop_front();
-        ++running_;
-        lock.unlock();
+    while (JobQueue::Taken job = queue_.take()) {
         try {
-            if (job) job();
+            job();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "morrowfell: a blocking job failed: %s\n", e.what());
             std::abort();
@@ -73,10 +45,6 @@ void BlockingPool::run() {
             std::fprintf(stderr, "morrowfell: a blocking job failed with an unknown exception\n");
             std::abort();
         }
-        job = nullptr;  // its captures go before the pool counts it done
-        lock.lock();
-        --running_;
-        if (stopping_ && running_ == 0) wake_.notify_all();
     }
 }
 

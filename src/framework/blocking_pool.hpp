@@ -7,13 +7,12 @@
 // A job must not throw: an exception escaping a job is a program fault, so
 // the pool writes it to stderr and aborts the process.
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "framework/job_queue.hpp"
 
 namespace mf::fw {
 
@@ -38,11 +37,7 @@ public:
 private:
     void run();
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    std::size_t running_ = 0;
-    bool stopping_ = false;
+    JobQueue queue_;
     std::vector<std::jthread> threads_;  // last: started after the rest exists
 };
 

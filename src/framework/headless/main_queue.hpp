@@ -4,11 +4,10 @@
 // the command runner), in the order they were posted.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
+
+#include "framework/job_queue.hpp"
 
 namespace mf::fw::headless {
 
@@ -33,11 +32,7 @@ public:
     std::size_t size() const;
 
 private:
-    bool run_one(std::unique_lock<std::mutex>& lock);
-
-    mutable std::mutex mutex_;
-    std::condition_variable posted_;
-    std::deque<std::function<void()>> queue_;
+    JobQueue queue_;
 };
 
 }  // namespace mf::fw::headless
