@@ -35,7 +35,7 @@ constexpr const char* kHandlerName = "morrowfell";
 class PendingReply {
 public:
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* js, std::thread::id main)
-        : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))), main_(main) {}
+        : reply_(webkit_script_message_reply_ref(reply)), js_(add_ref(js)), main_(main) {}
     ~PendingReply() {
         if (reply_) answer(std::unexpected(std::string("the request was dropped without an answer")));
     }
@@ -43,29 +43,28 @@ public:
     PendingReply& operator=(const PendingReply&) = delete;
 
     void answer(Answer a) {
-        WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
-        JSCContext* js = std::exchange(js_, nullptr);
-        if (!reply) return;
-        run_on_main(main_, [reply, js, a = std::move(a)] {
+        if (!reply_) return;
+        // Our references travel to the main thread and are let go there.
+        run_on_main(main_, [reply = reply_.release(), js = js_.release(), a = std::move(a)] {
+            ReplyPtr held_reply(reply);
+            GObjectPtr<JSCContext> held_js(js);
             if (a) {
                 const char* text = a->empty() ? "null" : a->c_str();
-                JSCValue* value = jsc_value_new_from_json(js, text);
+                GObjectPtr<JSCValue> value(jsc_value_new_from_json(js, text));
                 // Answers are written by our own JSON writer: text the page's
                 // engine cannot read is a fault, never an answer.
-                if (value == nullptr) fatal("a command answered malformed JSON");
-                webkit_script_message_reply_return_value(reply, value);
-                g_object_unref(value);
+                if (!value) fatal("a command answered malformed JSON");
+                webkit_script_message_reply_return_value(reply, value.get());
             } else {
                 webkit_script_message_reply_return_error_message(reply, a.error().c_str());
             }
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(js);
         });
     }
 
 private:
-    WebKitScriptMessageReply* reply_;
-    JSCContext* js_;
+    using ReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+    ReplyPtr reply_;
+    GObjectPtr<JSCContext> js_;
     std::thread::id main_;
 };
 
