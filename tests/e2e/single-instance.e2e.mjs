@@ -65,7 +65,12 @@ function startPlain(ctx, home, bus) {
 
 function xdotool(ctx, args) {
   try {
-    return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: ctx.display }, encoding: 'utf8' }).trim();
+    // A window going away while xdotool looks at it makes it complain: not ours to show.
+    return execFileSync('xdotool', args, {
+      env: { ...process.env, DISPLAY: ctx.display },
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+    }).trim();
   } catch {
     return '';
   }
