@@ -1,8 +1,9 @@
 #include "framework/blocking_pool.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include <string>
+
+#include "base/fatal.hpp"
 
 namespace mf::fw {
 
@@ -19,8 +20,7 @@ BlockingPool::BlockingPool(unsigned threads) {
     try {
         for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "morrowfell: cannot start a blocking worker: %s\n", e.what());
-        std::abort();
+        fatal(std::string("morrowfell: cannot start a blocking worker: ") + e.what());
     }
 }
 
@@ -39,11 +39,9 @@ void BlockingPool::run() {
         try {
             job();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "morrowfell: a blocking job failed: %s\n", e.what());
-            std::abort();
+            fatal(std::string("morrowfell: a blocking job failed: ") + e.what());
         } catch (...) {
-            std::fprintf(stderr, "morrowfell: a blocking job failed with an unknown exception\n");
-            std::abort();
+            fatal("morrowfell: a blocking job failed with an unknown exception");
         }
     }
 }

@@ -1,7 +1,8 @@
 #include "framework/command_table.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "base/fatal.hpp"
 
 namespace mf::fw {
 
@@ -14,15 +15,14 @@ void invoke_or_not_found(const InvokeHandler& handler, InvokeRequest& request) {
 }
 
 void command_threw(std::string_view name, std::exception_ptr error) {
-    const int length = static_cast<int>(name.size());
+    const std::string what = "morrowfell: command " + std::string(name) + " failed";
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "morrowfell: command %.*s failed: %s\n", length, name.data(), e.what());
+        fatal(what + ": " + e.what());
     } catch (...) {
-        std::fprintf(stderr, "morrowfell: command %.*s failed\n", length, name.data());
+        fatal(what);
     }
-    std::abort();
 }
 
 }  // namespace mf::fw

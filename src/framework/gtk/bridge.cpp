@@ -18,6 +18,7 @@
 
 #include <gio/gio.h>
 
+#include "base/fatal.hpp"
 #include "base/json_bounds.hpp"
 #include "base/json_write.hpp"
 #include "framework/command_table.hpp"

@@ -5,17 +5,12 @@
 #include <exception>
 #include <utility>
 
+#include "base/fatal.hpp"
 #include "framework/cache_dir.hpp"
 #include "framework/gtk/signal.hpp"
 #include "framework/semver.hpp"
 
 namespace mf::fw::gtk {
-
-[[noreturn]] void fatal(std::string_view message) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-    std::fflush(stderr);
-    std::abort();
-}
 
 namespace {
 

@@ -135,7 +135,5 @@ private:
 // queues it on the default main context. Exceptions escaping `fn` abort.
 void run_on_main(std::thread::id main_thread, std::function<void()> fn);
 
-// Writes the message to stderr and aborts: the fate of any internal fault.
-[[noreturn]] void fatal(std::string_view message);
 
 }  // namespace mf::fw::gtk

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "base/fatal.hpp"
 #include "framework/app_config.hpp"
 #include "framework/assets.hpp"
 #include "framework/cache_dir.hpp"

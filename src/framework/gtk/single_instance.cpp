@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "base/fatal.hpp"
 #include "framework/gtk/gtk_app.hpp"
 #include "framework/gtk/signal.hpp"
 
