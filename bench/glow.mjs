@@ -10,20 +10,12 @@
 //   node bench/glow.mjs --binary build-test/morrowfell [runs=3]
 // Needs a build with -DMORROWFELL_AUTOMATION=ON.
 
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
-import { appReady, skipIntro } from '../tests/e2e/lib/page.mjs';
+import { pageReady, skipIntro } from '../tests/e2e/lib/page.mjs';
+import { benchArgs } from './lib/bench.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const argv = process.argv.slice(2);
-let binary = path.join(root, 'build-test', 'morrowfell');
-let runs = 3;
-for (let i = 0; i < argv.length; i++) {
-  if (argv[i] === '--binary') binary = path.resolve(argv[++i]);
-  else runs = Number(argv[i]);
-}
+const { binary, numbers: [runs = 3] } = benchArgs();
 
 const MEASURE = `(async () => {
   const done = arguments[arguments.length - 1];
@@ -90,7 +82,7 @@ try {
     const app = await launchApp(ctx);
     try {
       await app.session.setTimeouts({ script: 30000 });
-      await appReady(app.session);
+      await pageReady(app.session);
       await skipIntro(app.session);
       const r = await app.session.executeAsync(MEASURE);
       results.push(r);

@@ -26,14 +26,13 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
 import { pressKeys } from '../tests/e2e/lib/page.mjs';
 import { switchTo } from '../tests/e2e/lib/windows.mjs';
 import { startLiveShoot } from '../tests/e2e/live.e2e.mjs';
+import { median, quantile, root } from './lib/bench.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const argv = process.argv.slice(2);
 const opt = { css: '', build: path.join(root, 'build-test'), photos: 20, interval: 1000, bursts: 4, ratings: 40, floor: 10 };
 for (let i = 0; i < argv.length; i++) {
@@ -44,13 +43,6 @@ for (let i = 0; i < argv.length; i++) {
 const binary = path.join(opt.build, 'morrowfell');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => quantile(xs, 0.5);
-function quantile(xs, q) {
-  // A step the page could not see for a photo (e.g. overtaken in the bridge) is left out.
-  const s = xs.filter(Number.isFinite).sort((a, b) => a - b);
-  if (s.length === 0) return NaN;
-  return s[Math.min(s.length - 1, Math.ceil(q * s.length) - 1)];
-}
 const ms = (x) => (Number.isFinite(x) ? x.toFixed(0).padStart(5) : '    -');
 const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
 

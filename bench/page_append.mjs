@@ -14,20 +14,12 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
 import { pageReady, skipIntro } from '../tests/e2e/lib/page.mjs';
+import { benchArgs } from './lib/bench.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const argv = process.argv.slice(2);
-let binary = path.join(root, 'build-test', 'morrowfell');
-const counts = [];
-for (let i = 0; i < argv.length; i++) {
-  if (argv[i] === '--binary') binary = path.resolve(argv[++i]);
-  else counts.push(Number(argv[i]));
-}
-const [listed = 50000, burst = 300] = counts;
+const { binary, numbers: [listed = 50000, burst = 300] } = benchArgs();
 
 const ctx = await setupContext({ binary });
 try {

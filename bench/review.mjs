@@ -25,19 +25,12 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
 import { pageReady, skipIntro } from '../tests/e2e/lib/page.mjs';
+import { benchArgs, median } from './lib/bench.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const argv = process.argv.slice(2);
-let binary = path.join(root, 'build-test', 'morrowfell');
-let runs = 3;
-for (let i = 0; i < argv.length; i++) {
-  if (argv[i] === '--binary') binary = path.resolve(argv[++i]);
-  else runs = Number(argv[i]);
-}
+const { binary, numbers: [runs = 3] } = benchArgs();
 const build = path.dirname(binary);
 const PHOTOS = 3000;
 const DISTINCT = 30;
@@ -131,7 +124,6 @@ async function setInnerSize(s, width, height) {
   }, { what: `an inner size of ${width} x ${height}` });
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor((xs.length * p) / 100))];
 const fmt = (x) => (x === null || x === undefined ? 'n/a' : x.toFixed(0));
 

@@ -12,21 +12,13 @@
 
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
+import { benchArgs, median } from './lib/bench.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const argv = process.argv.slice(2);
-let binary = path.join(root, 'build-test', 'morrowfell');
-let floor = null;
-let runs = 7;
-for (let i = 0; i < argv.length; i++) {
-  if (argv[i] === '--binary') binary = path.resolve(argv[++i]);
-  else if (argv[i] === '--floor') floor = path.resolve(argv[++i]);
-  else runs = Number(argv[i]);
-}
-floor ??= path.join(path.dirname(binary), 'minimal_window');
+const args = benchArgs(process.argv.slice(2), ['floor']);
+const { binary, numbers: [runs = 7] } = args;
+const floor = args.floor ?? path.join(path.dirname(binary), 'minimal_window');
 
 // Epoch milliseconds of navigation start and of the first contentful paint.
 async function firstPaint(app) {
@@ -38,8 +30,6 @@ async function firstPaint(app) {
     { intervalMs: 10, what: 'the first contentful paint' },
   );
 }
-
-const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 const subjects = [
   { name: 'morrowfell', ctx: await setupContext({ binary }), total: [], page: [] },
