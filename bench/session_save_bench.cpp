@@ -1,7 +1,11 @@
 // Saving a session of 100, 5,000 and 50,000 marks, each with a level, a
 // comment and two addresses, timed three ways in the same run on the same
 // folder, alternating:
-//   command: the page's JSON argument parsed, read into the records and saved
+//   command: the page's request text as the bridge gets it: checked for
+//            depth and size, checked whole and split (main thread), its
+//            folder read (main thread), its session read straight into the
+//            records and saved (the folder's queue); main_ms is the main
+//            thread's part
 //   records: save_session from the records alone (text, write, flushes, rename)
 //   floor:   writing the same bytes to a temporary file, flushing it, renaming
 //            it over the session file and flushing the folder
@@ -17,15 +21,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/command_args.hpp"
 #include "app/commands.hpp"
 #include "app/records_json.hpp"
+#include "app/session_arg_text.hpp"
 #include "app/session_file.hpp"
+#include "base/json_bounds.hpp"
+#include "framework/request_text.hpp"
 
 namespace {
 
@@ -83,21 +90,27 @@ void BM_SaveSession(benchmark::State& state) {
         state.SkipWithError("cannot make the bench folder");
         return;
     }
-    // The argument as the page sends it.
-    std::string request = "{\"folder\":";
+    // The request as the page sends it.
+    std::string request = "{\"cmd\":\"save_session\",\"args\":{\"folder\":";
     request += nlohmann::json(folder).dump();
     request += ",\"session\":";
     mf::write_session_json(request, session);
-    request += '}';
+    request += "}}";
     const std::string bytes = mf::session_file_text(session);
 
-    std::vector<double> command, records, floor;
+    std::vector<double> command, main_thread, records, floor;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        const nlohmann::json payload = nlohmann::json::parse(request);
-        const mf::ArgSource src{"save_session", payload};
-        auto parsed = mf::arg_session(src, "session");
-        if (!parsed || !mf::save_session(folder, *parsed)) {
+        if (!mf::check_json_bounds(request, 1)) {
+            state.SkipWithError("request out of bounds");
+            break;
+        }
+        const auto split = mf::fw::split_request_text(request);
+        const auto target = split ? mf::folder_from_args_text(split->args) : std::nullopt;
+        const std::string args = split ? std::string(split->args) : std::string();
+        main_thread.push_back(ms_since(t0));
+        auto parsed = mf::session_from_args_text(args);
+        if (!target || !parsed || !mf::save_session(*target, *parsed)) {
             state.SkipWithError("save failed");
             break;
         }
@@ -120,6 +133,7 @@ void BM_SaveSession(benchmark::State& state) {
     }
     if (!floor.empty()) {
         state.counters["command_ms"] = median(command);
+        state.counters["main_ms"] = median(main_thread);
         state.counters["records_ms"] = median(records);
         state.counters["floor_ms"] = median(floor);
         state.counters["ratio"] = median(command) / median(floor);

@@ -1,12 +1,15 @@
 #include "app/dispatcher.hpp"
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "app/command_args.hpp"
 #include "app/commands.hpp"
+#include "app/session_arg_text.hpp"
 #include "app/session_queue.hpp"
 #include "framework/command_table.hpp"
+#include "framework/request_text.hpp"
 
 namespace mf {
 
@@ -33,6 +36,7 @@ void answer_on_main(fw::AppHandle& app, fw::Resolver resolve, fw::Answer answer)
 // thread; the session file is read on the folder's queue, behind the saves
 // that came first, and the answer follows from there.
 void start_open_folder(Ctx c, fw::InvokeRequest& request) {
+    fw::parse_payload(request);
     auto args = fw::read_args(ArgSource{"open_folder", request.payload, request.bytes_payload},
                               Arg{"folder", fw::arg_string}, Arg{"watch", fw::arg_bool});
     if (!args) return request.resolve(std::unexpected(std::move(args.error())));
@@ -48,18 +52,29 @@ void start_open_folder(Ctx c, fw::InvokeRequest& request) {
                        });
 }
 
-// Only `folder` is read now, to pick the queue; the session is read (and the
-// request's arguments freed) on the queue, then written.
+// Only `folder` is read now, to pick the queue; the session is read from
+// the request's text (or tree) on the queue and written there. The request
+// goes with the job, so a long session's arguments are freed off the main
+// thread too.
 void start_save_session(Ctx c, fw::InvokeRequest& request) {
-    auto folder = fw::arg_string(ArgSource{"save_session", request.payload, request.bytes_payload}, "folder");
+    std::optional<std::string> folder_text;
+    if (!request.payload_text.empty()) {
+        folder_text = folder_from_args_text(request.payload_text);
+        if (!folder_text) fw::parse_payload(request);  // the tree readers say what is wrong
+    }
+    auto folder = folder_text ? ArgResult<std::string>(std::move(*folder_text))
+                              : fw::arg_string(ArgSource{"save_session", request.payload, request.bytes_payload}, "folder");
     if (!folder) return request.resolve(std::unexpected(std::move(folder.error())));
     queue_session_work(c.app, c.state, *folder, [&app = c.app, folder = *folder, request = std::move(request)]() mutable {
         fw::Answer answer = fw::guarded("save_session", [&]() -> fw::Answer {
+            if (!request.payload_text.empty()) {
+                if (auto session = session_from_args_text(request.payload_text)) return save_session(folder, *session);
+                fw::parse_payload(request);
+            }
             auto session = arg_session(ArgSource{"save_session", request.payload, request.bytes_payload}, "session");
             if (!session) return std::unexpected(std::move(session.error()));
             return save_session(folder, *session);
         });
-        request.payload = nullptr;  // a long session's arguments are freed here, not on the main thread
         answer_on_main(app, std::move(request.resolve), std::move(answer));
     });
 }

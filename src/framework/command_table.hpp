@@ -16,6 +16,7 @@
 #include "framework/app_handle.hpp"
 #include "framework/command_args.hpp"
 #include "framework/invoke.hpp"
+#include "framework/request_text.hpp"
 
 namespace mf::fw {
 
@@ -32,8 +33,9 @@ struct Command {
     // main_thread, blocking_worker: reads the arguments (the first that cannot
     // be read is the answer) and runs the handler with them.
     std::function<Answer(const Context&, const ArgSource&)> run;
-    // own_task: reads what it needs now and answers the request once, now or
-    // later on the main thread.
+    // own_task: reads what it needs now (fw::parse_payload first, to read the
+    // arguments as a tree) and answers the request once, now or later on the
+    // main thread.
     std::function<void(const Context&, InvokeRequest&)> start;
 };
 
@@ -101,6 +103,7 @@ bool dispatch(std::span<const Command<Context>> table, AppHandle& app, const Con
     const Command<Context>* entry = find_command(table, request.command);
     if (entry == nullptr) return false;
     if (entry->runs_on == RunsOn::main_thread) {
+        parse_payload(request);
         request.resolve(run_command(*entry, ctx, request));
         return true;
     }
@@ -109,6 +112,7 @@ bool dispatch(std::span<const Command<Context>> table, AppHandle& app, const Con
         return true;
     }
     app.spawn_blocking([&app, entry, ctx, request = std::move(request)]() mutable {
+        parse_payload(request);
         Answer answer = run_command(*entry, ctx, request);
         app.post_to_main([resolve = std::move(request.resolve), answer = std::move(answer)]() mutable {
             resolve(std::move(answer));

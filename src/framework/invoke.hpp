@@ -40,6 +40,10 @@ struct InvokeRequest {
     bool bytes_payload = false;  // the bridge never sends one, but the rule exists
     std::string window_label;
     Resolver resolve;
+    // The arguments as the page sent them, JSON text already checked, when
+    // the bridge left them unparsed; `payload` then holds nothing yet
+    // (fw::parse_payload fills it). Empty: `payload` is the arguments.
+    std::string payload_text;
 };
 
 // Returns true when the request was one of the application's commands (then it

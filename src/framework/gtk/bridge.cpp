@@ -25,6 +25,7 @@
 #include "framework/gtk/gtk_app.hpp"
 #include "framework/gtk/plugins/plugin_args.hpp"
 #include "framework/gtk/signal.hpp"
+#include "framework/request_text.hpp"
 
 namespace mf::fw::gtk {
 namespace {
@@ -87,15 +88,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
             resolve(std::unexpected("invalid args: " + bounded.error()));
             return TRUE;
         }
-        nlohmann::json request = nlohmann::json::parse(text.get(), nullptr, false);
-        text.reset();
-        if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+        // Checked whole here, parsed later by whoever reads the arguments.
+        auto request = split_request_text(text.get());
+        if (!request) {
             resolve(std::unexpected(std::string("invalid request: expected {\"cmd\": <name>, \"args\": <object>}")));
             return TRUE;
         }
-        std::string cmd = request["cmd"].get<std::string>();
-        nlohmann::json args = request.contains("args") ? std::move(request["args"]) : nlohmann::json::object();
-        app->route(*window, std::move(cmd), std::move(args), resolve);
+        app->route(*window, std::move(request->command), request->args, resolve);
     } catch (const std::exception& e) {
         fatal(std::string("internal error in a command: ") + e.what());
     } catch (...) {
@@ -181,7 +180,7 @@ void GtkApp::emit_to_all(std::string_view event, std::string_view payload_json) 
     for (auto* w : targets) emit_to_window(*w, event, payload_json);
 }
 
-void GtkApp::route(Window& from, std::string command, nlohmann::json args, Resolver resolve) {
+void GtkApp::route(Window& from, std::string command, std::string_view args, Resolver resolve) {
     if (command.starts_with("plugin:")) {
         const char* uri = webkit_web_view_get_uri(from.view);
         const bool own_origin = uri && std::string_view(uri).starts_with(kAppOrigin);
@@ -195,7 +194,7 @@ void GtkApp::route(Window& from, std::string command, nlohmann::json args, Resol
             return;
         }
         FrameworkCall call{std::move(command), from.label, from.window, from.view, own_origin,
-                           std::move(args), this, resolve};
+                           parse_args_text(args), this, resolve};
         try {
             (*handler)(call);
         } catch (const nlohmann::json::exception& e) {
@@ -204,7 +203,8 @@ void GtkApp::route(Window& from, std::string command, nlohmann::json args, Resol
         }
         return;
     }
-    InvokeRequest request{std::move(command), std::move(args), false, from.label, std::move(resolve)};
+    InvokeRequest request{std::move(command), nlohmann::json::object(), false, from.label, std::move(resolve),
+                          std::string(args)};
     invoke_or_not_found(options_.invoke, request);
 }
 

@@ -106,7 +106,7 @@ public:
     void emit_to_all(std::string_view event, std::string_view payload_json);
 
     // Routes one page call (bridge.cpp).
-    void route(Window& from, std::string command, nlohmann::json args, Resolver resolve);
+    void route(Window& from, std::string command, std::string_view args, Resolver resolve);
 
 private:
     static gboolean on_delete(GtkWidget* widget, GdkEvent*, GtkApp* app);

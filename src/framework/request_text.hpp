@@ -1,0 +1,33 @@
+#pragma once
+// A page's request as the bridge receives it, the JSON text
+// {"cmd": <name>, "args": <value>}, checked whole and split without building
+// a tree, so that a long argument is parsed once, where it is used. The text
+// is accepted exactly when the tree parser (nlohmann::json, strict) accepts
+// it, a leading byte-order mark included; a member given twice counts by its
+// last value, as in the tree.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/invoke.hpp"
+
+namespace mf::fw {
+
+struct RequestText {
+    std::string command;
+    // The text of the `args` value; empty when the request has none.
+    std::string_view args;
+};
+
+// Nothing when the text is no JSON object with a string `cmd`.
+std::optional<RequestText> split_request_text(std::string_view text);
+
+// The arguments as a tree: `args` parsed, or an empty object when there are none.
+nlohmann::json parse_args_text(std::string_view args);
+
+// Makes `request.payload` hold the arguments: parses `payload_text` when the
+// bridge left them as text. For every command that reads them as a tree.
+void parse_payload(InvokeRequest& request);
+
+}  // namespace mf::fw
