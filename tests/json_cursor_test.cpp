@@ -143,4 +143,23 @@ TEST(JsonCursor, ReadersRefuseTheWrongKindAndStayFailed) {
     EXPECT_TRUE(cur.failed());
 }
 
+// Long plain runs are passed eight bytes at a time: what ends or breaks a run
+// is found at every position of such a word.
+TEST(JsonCursor, LongStringsReadAlikeWhereverTheirSpecialBytesSit) {
+    const std::string specials[] = {"\\\"", "\\\\", "\\n", "\\u00e9", "\\ud83d\\ude00", "\xC3\xA9",
+                                    "\xF0\x9F\x93\xB7", "\x7f", "\"",  "\x1f", "\xFF", "\xC3", "\\x"};
+    for (const auto& special : specials) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            const std::string text = "\"" + std::string(at, 'a') + special + std::string(19 - at, 'b') + "\"";
+            SCOPED_TRACE(text);
+            ASSERT_EQ(cursor_accepts(text), json::accept(text));
+            if (!json::accept(text)) continue;
+            JsonCursor cur(text);
+            std::string out;
+            ASSERT_TRUE(cur.read_string(out));
+            EXPECT_EQ(out, json::parse(text).get<std::string>());
+        }
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/json_plain.hpp"
 #include "base/utf8.hpp"
 
 namespace mf {
@@ -87,29 +88,32 @@ bool JsonCursor::read_string(std::string& out) {
 bool JsonCursor::scan_string(std::string* out) {
     ++pos_;
     const std::size_t n = text_.size();
+    const char* data = text_.data();
+    // Plain bytes and well-formed UTF-8 are appended in one piece when the
+    // string or an escape ends them: most strings cost one append.
+    std::size_t copied = pos_;
     for (;;) {
-        // The plain run up to the next quote, escape, control or non-ASCII byte.
-        const std::size_t run = pos_;
+        pos_ = json_plain_words_end(data, pos_, n);
         while (pos_ < n) {
-            const auto c = static_cast<unsigned char>(text_[pos_]);
+            const auto c = static_cast<unsigned char>(data[pos_]);
             if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
             ++pos_;
         }
-        if (out && pos_ > run) out->append(text_.data() + run, pos_ - run);
         if (pos_ >= n) return fail();
-        const auto c = static_cast<unsigned char>(text_[pos_]);
-        if (c == '"') {
-            ++pos_;
-            return true;
-        }
-        if (c == '\\') {
+        const auto c = static_cast<unsigned char>(data[pos_]);
+        if (c == '"' || c == '\\') {
+            if (out) out->append(data + copied, pos_ - copied);
+            if (c == '"') {
+                ++pos_;
+                return true;
+            }
             if (!scan_escape(out)) return false;
+            copied = pos_;
         } else if (c < 0x20) {
             return fail();
         } else {
             const Utf8Sequence seq = utf8_sequence_at(text_, pos_);
             if (seq.length <= 0) return fail();
-            if (out) out->append(text_.data() + pos_, static_cast<std::size_t>(seq.length));
             pos_ += static_cast<std::size_t>(seq.length);
         }
     }

@@ -1,5 +1,6 @@
 #include "base/json_write.hpp"
 
+#include "base/json_plain.hpp"
 #include "base/utf8.hpp"
 
 namespace mf {
@@ -31,32 +32,33 @@ void append_json_string(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.reserve(out.size() + s.size() + 2);
     out.push_back('"');
+    const char* data = s.data();
+    const std::size_t n = s.size();
+    std::size_t copied = 0;  // bytes before this are in `out`
     std::size_t i = 0;
-    while (i < s.size()) {
-        // Copy the run of bytes that need no escaping in one go.
-        std::size_t run = i;
-        while (run < s.size()) {
-            const unsigned char b = static_cast<unsigned char>(s[run]);
-            if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
-            ++run;
-        }
-        if (run > i) {
-            out.append(s.data() + i, run - i);
-            i = run;
-            if (i == s.size()) break;
-        }
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80) {
-            const int n = utf8_sequence_at(s, i).length;
-            if (n > 0) {
-                out.append(s.substr(i, static_cast<std::size_t>(n)));
-                i += static_cast<std::size_t>(n);
-            } else {
-                out.append(kReplacement);
-                i += static_cast<std::size_t>(-n);
-            }
+    // Plain bytes and well-formed UTF-8 stay in the run copied in one go;
+    // only escapes and ill-formed bytes break it.
+    while (i < n) {
+        i = json_plain_words_end(data, i, n);
+        if (i >= n) break;
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++i;
             continue;
         }
+        if (c >= 0x80) {
+            const int len = utf8_sequence_at(s, i).length;
+            if (len > 0) {
+                i += static_cast<std::size_t>(len);
+                continue;
+            }
+            out.append(data + copied, i - copied);
+            out.append(kReplacement);
+            i += static_cast<std::size_t>(-len);
+            copied = i;
+            continue;
+        }
+        out.append(data + copied, i - copied);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -66,16 +68,13 @@ void append_json_string(std::string& out, std::string_view s) {
             case '\f': out += "\\f"; break;
             case '\r': out += "\\r"; break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(kHex[c >> 4]);
-                    out.push_back(kHex[c & 0xF]);
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xF]);
         }
-        ++i;
+        copied = ++i;
     }
+    out.append(data + copied, n - copied);
     out.push_back('"');
 }
 

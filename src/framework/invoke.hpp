@@ -43,7 +43,7 @@ struct InvokeRequest {
     // The arguments as the page sent them, JSON text already checked, when
     // the bridge left them unparsed; `payload` then holds nothing yet
     // (fw::parse_payload fills it). Empty: `payload` is the arguments.
-    std::string payload_text;
+    std::string payload_text = {};
 };
 
 // Returns true when the request was one of the application's commands (then it

@@ -1,0 +1,66 @@
+// fuzz-sources: src/base/json_cursor.cpp src/base/utf8.cpp src/framework/request_text.cpp src/app/session_arg_text.cpp src/app/records_json.cpp src/app/command_args.cpp src/framework/command_args.cpp src/base/json_write.cpp src/base/json_describe.cpp src/app/json_text_tree.cpp
+//
+// A request text read without a tree against the tree parser: the split is
+// taken exactly when the tree takes the request, with the same command and
+// arguments, and save_session's arguments read straight into the records
+// equal what the tree readers make of them whenever they are read that way.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command_args.hpp"
+#include "app/records_json.hpp"
+#include "app/session_arg_text.hpp"
+#include "base/json_cursor.hpp"
+#include "framework/request_text.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+
+void require(bool ok) {
+    if (!ok) std::abort();
+}
+
+std::string compact(const mf::Session& s) {
+    std::string out;
+    mf::write_session_json(out, s);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    // Any value: the cursor accepts what the tree parser accepts.
+    const bool tree_accepts = json::accept(text) && !text.starts_with("\xEF\xBB\xBF");
+    mf::JsonCursor cur(text);
+    require((cur.skip_value() && cur.at_end()) == tree_accepts);
+
+    // As a request.
+    json request = json::parse(text, nullptr, false);
+    const bool taken = request.is_object() && request.contains("cmd") && request["cmd"].is_string();
+    const auto split = mf::fw::split_request_text(text);
+    require(split.has_value() == taken);
+    if (!split) return 0;
+    require(split->command == request["cmd"].get<std::string>());
+    const json args = request.contains("args") ? request["args"] : json::object();
+    require(mf::fw::parse_args_text(split->args) == args);
+
+    // As save_session's arguments.
+    const mf::ArgSource src{"save_session", args};
+    if (const auto folder = mf::folder_from_args_text(split->args)) {
+        const auto by_tree = mf::fw::arg_string(src, "folder");
+        require(by_tree && *by_tree == *folder);
+    }
+    if (const auto session = mf::session_from_args_text(split->args)) {
+        const auto by_tree = mf::arg_session(src, "session");
+        require(by_tree && compact(*by_tree) == compact(*session));
+    }
+    return 0;
+}
