@@ -296,11 +296,15 @@ export const tests = [
         await pageReady(s);
         await switchTo(s, main);
 
-        for (const [name] of shots) fs.renameSync(path.join(camera, name), path.join(folder, name));
-        await s.waitFor(() => s.execute('return /\\b2 photos\\b/.test(document.querySelector("[data-testid=pilot-counts]")?.textContent)'), {
-          what: 'both photos in the live shoot',
-          timeoutMs: 15000,
-        });
+        // One after the other: two photos completed at the same moment may be announced in either order.
+        for (const [i, [name]] of shots.entries()) {
+          fs.renameSync(path.join(camera, name), path.join(folder, name));
+          const count = new RegExp(`\\b${i + 1} photos?\\b`).source;
+          await s.waitFor(() => s.execute(`return /${count}/.test(document.querySelector("[data-testid=pilot-counts]")?.textContent)`), {
+            what: `photo ${i + 1} in the live shoot`,
+            timeoutMs: 15000,
+          });
+        }
         await pressKey(s, '1');
         await s.waitFor(() => s.execute('return / 1 notée$/.test(document.querySelector("[data-testid=pilot-counts]")?.textContent)'), {
           what: 'the latest photo rated',
