@@ -21,6 +21,10 @@
 #include "framework/semver.hpp"
 
 namespace mf::fw::gtk {
+
+// Defined in page_rendering.cpp.
+void choose_page_rendering();
+
 namespace {
 
 // What the application is built from: the configuration, the parsed version,
@@ -126,6 +130,7 @@ void launch(int argc, char** argv, LaunchOptions launch) {
     g_set_prgname(identifier.c_str());
 
     // The application.
+    choose_page_rendering();
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
         launch_failed(std::string("cannot open the display ") + (display ? display : "(DISPLAY is not set)"));
