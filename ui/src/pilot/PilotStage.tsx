@@ -31,6 +31,16 @@ export function PilotStage({ shown, isLatest }: StageProps) {
 }
 
 /**
+ * A photo overtaken by a newer one before it loaded stops loading: during a
+ * burst the stage then spends its time on the photo it will show.
+ */
+function letGoWhenOvertaken(img: HTMLImageElement | null) {
+  return () => {
+    if (img && !img.complete) img.removeAttribute('src');
+  };
+}
+
+/**
  * The picture of the shown photo. The previous one stays until the new one is
  * decoded, so the stage never flashes empty while a large file loads; the new
  * one then fades in. A photo that cannot be read (deleted since it was
@@ -63,6 +73,7 @@ function StagePicture({ photo }: { photo: Photo }) {
         alt=""
         draggable={false}
         data-testid="stage-photo"
+        ref={letGoWhenOvertaken}
         onLoad={(e) => {
           const img = e.currentTarget;
           // Shown once decoded, so the fade is not spent waiting for the decoder.

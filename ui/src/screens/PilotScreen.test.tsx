@@ -247,6 +247,15 @@ describe('PilotScreen: browsing, the strip and the stage', () => {
     expect(screen.getByTestId('stage-photo').className).toContain('loading');
   });
 
+  it('lets go of a photo still loading when another one takes the stage', async () => {
+    await open(photos(2));
+    const overtaken = screen.getByTestId('stage-photo');
+    Object.defineProperty(overtaken, 'complete', { value: false });
+    key('ArrowLeft');
+    expect(screen.getByTestId('stage-photo')).not.toBe(overtaken);
+    expect(overtaken.hasAttribute('src')).toBe(false);
+  });
+
   it('counts the photos and every rated mark, also of photos no longer listed', async () => {
     await open(photos(2), { marks: { 'gone.jpg': { level: 'coeur' }, 'p1.jpg': { comment: 'x' } } });
     expect(screen.getByTestId('pilot-counts').textContent).toBe('Séance 12 · 2 photos · 1 notée');

@@ -7,11 +7,13 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 const decoding = vi.hoisted(() => {
   const waiting = new Map<string, { resolve: () => void; reject: (e: unknown) => void }>();
   const state = { auto: true, calls: [] as string[] };
-  return { waiting, state };
+  const signals = new Map<string, AbortSignal>();
+  return { waiting, state, signals };
 });
 vi.mock('./decodePicture', () => ({
-  decodePicture: (src: string) => {
+  decodePicture: (src: string, signal: AbortSignal) => {
     decoding.state.calls.push(src);
+    decoding.signals.set(src, signal);
     if (decoding.state.auto) return Promise.resolve();
     return new Promise<void>((resolve, reject) => decoding.waiting.set(src, { resolve, reject }));
   },
@@ -60,6 +62,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   resetFakeBridge();
   decoding.waiting.clear();
+  decoding.signals.clear();
   decoding.state.auto = true;
   decoding.state.calls = [];
 });
@@ -286,6 +289,28 @@ describe('TvView decoding', () => {
     expect(sources()).toEqual([A, C]);
     expect(pill()?.textContent).toBe('Non');
     expect(badge()).toBeNull();
+  });
+
+  it.each([
+    ['a newer photo', C],
+    ['the shown photo again', A],
+    ['nothing to show', null],
+  ])('a photo still loading lets go of its file when %s comes', async (_, next) => {
+    await mount();
+    await send({ src: A });
+    await decoded(A);
+    await send({ src: B });
+    expect(decoding.signals.get(B)?.aborted).toBe(false);
+    await send({ src: next });
+    expect(decoding.signals.get(B)?.aborted).toBe(true);
+    if (next === C) expect(decoding.signals.get(C)?.aborted).toBe(false);
+  });
+
+  it('the TV window closing lets go of the photo still loading', async () => {
+    const { unmount } = await mount();
+    await send({ src: B });
+    unmount();
+    expect(decoding.signals.get(B)?.aborted).toBe(true);
   });
 
   it('the shown photo again while another decodes: the other is dropped and the level changes at once', async () => {

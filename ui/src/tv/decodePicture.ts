@@ -1,9 +1,12 @@
 /**
  * Loads a photo and decodes it, so that it can be drawn whole at once.
- * Rejects when the file cannot be loaded or is not a picture.
+ * Rejects when the file cannot be loaded or is not a picture. Aborting the
+ * signal lets go of the file: a photo overtaken by a newer one stops taking
+ * its share of the loading and decoding the newer one needs.
  */
-export function decodePicture(src: string): Promise<void> {
+export function decodePicture(src: string, signal?: AbortSignal): Promise<void> {
   const image = new Image();
+  signal?.addEventListener('abort', () => image.removeAttribute('src'), { once: true });
   image.src = src;
   return image.decode();
 }

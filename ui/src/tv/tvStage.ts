@@ -33,6 +33,8 @@ interface Pending {
   src: string;
   level: string | null;
   fresh: boolean;
+  /** Lets go of the photo's load once it is no longer wanted. */
+  abort: AbortController;
 }
 
 const INITIAL: TvStageState = { current: null, previous: null, badge: false };
@@ -43,9 +45,14 @@ const INITIAL: TvStageState = { current: null, previous: null, badge: false };
  * stays, with its level, and a newer message overtakes a photo still being
  * decoded. A photo that cannot be loaded changes nothing.
  */
-export function createTvStage(decode: (src: string) => Promise<void>): TvStage {
+export function createTvStage(decode: (src: string, signal: AbortSignal) => Promise<void>): TvStage {
   let state = INITIAL;
   let pending: Pending | null = null;
+  /** Forgets the photo being decoded, and stops its load. */
+  const drop = () => {
+    pending?.abort.abort();
+    pending = null;
+  };
   let lastId = 0;
   let badgeTimer: ReturnType<typeof setTimeout> | undefined;
   const subscribers = new Set<() => void>();
@@ -79,12 +86,12 @@ export function createTvStage(decode: (src: string) => Promise<void>): TvStage {
       const src = show.src === '' ? null : show.src;
       if (src === null) {
         // Nothing to show: back to waiting, with no stale picture left underneath.
-        pending = null;
+        drop();
         if (state.current || state.previous) update({ current: null, previous: null });
         return;
       }
       if (src === state.current?.src) {
-        pending = null;
+        drop();
         if (state.current.level !== show.level) update({ current: { ...state.current, level: show.level } });
         if (show.fresh) showBadge();
         return;
@@ -95,9 +102,10 @@ export function createTvStage(decode: (src: string) => Promise<void>): TvStage {
         pending.fresh ||= show.fresh;
         return;
       }
-      const mine: Pending = { src, level: show.level, fresh: show.fresh };
+      drop();
+      const mine: Pending = { src, level: show.level, fresh: show.fresh, abort: new AbortController() };
       pending = mine;
-      decode(src).then(
+      decode(src, mine.abort.signal).then(
         () => {
           if (pending !== mine) return;
           pending = null;
@@ -114,7 +122,7 @@ export function createTvStage(decode: (src: string) => Promise<void>): TvStage {
     stop() {
       clearTimeout(badgeTimer);
       badgeTimer = undefined;
-      pending = null;
+      drop();
     },
   };
 }
