@@ -493,9 +493,10 @@ TEST_F(OpenFolder, UnreadableSessionFileIsSetAsideAndOutlivesTheNextSave) {
 }
 
 // A save cut off by a kill leaves its temporary file (a unique name each
-// time, so nothing ever reuses it): opening the folder clears ours away.
-TEST(OpenSessionFile, TemporariesOfCutOffSavesGoLiveOnesAndOthersStay) {
-    ScratchFolder d;
+// time, so nothing ever reuses it): opening the folder clears ours away,
+// whether the session file's reading lists the folder itself or the
+// command's listing found the candidates.
+TEST_F(OpenFolder, TemporariesOfCutOffSavesGoLiveOnesAndOthersStay) {
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     ::waitpid(child, nullptr, 0);
@@ -504,15 +505,27 @@ TEST(OpenSessionFile, TemporariesOfCutOffSavesGoLiveOnesAndOthersStay) {
     const std::string prefix = ".morrowfell.json.~mf." + std::string(host) + ".";
     const std::string left = prefix + std::to_string(child) + ".3.tmp";
     const std::string live = prefix + std::to_string(::getpid()) + ".4.tmp";
-    write_bytes(d.file(left), "{\"version\": 1, \"pho");
-    write_bytes(d.file(live), "being written");
-    write_bytes(d.file(".morrowfell.json.tmp"), "not ours");
-    write_bytes(d.file(".morrowfell.json"), R"({"version":1,"photos":{"a.jpg":{"social":true}}})");
-    const mf::SessionOpen opened = mf::open_session_file(d.path());
-    EXPECT_EQ(opened.session.photos.size(), 1u);
-    EXPECT_FALSE(d.exists(left));
-    EXPECT_TRUE(d.exists(live));
-    EXPECT_TRUE(d.exists(".morrowfell.json.tmp"));
+    const std::string like_a_photo = ".IMG_1.jpg.~mf." + std::string(host) + "." + std::to_string(child) + ".5.tmp";
+    const std::function<std::size_t(const std::string&)> opens[] = {
+        [](const std::string& folder) { return mf::open_session_file(folder).session.photos.size(); },
+        [this](const std::string& folder) {
+            auto answer = open(folder, false);
+            return answer ? nlohmann::json::parse(*answer)["session"]["photos"].size() : 0;
+        },
+    };
+    for (const auto& open_it : opens) {
+        ScratchFolder d;
+        write_bytes(d.file(left), "{\"version\": 1, \"pho");
+        write_bytes(d.file(live), "being written");
+        write_bytes(d.file(like_a_photo), "half a sidecar");
+        write_bytes(d.file(".morrowfell.json.tmp"), "not ours");
+        write_bytes(d.file(".morrowfell.json"), R"({"version":1,"photos":{"a.jpg":{"social":true}}})");
+        EXPECT_EQ(open_it(d.path()), 1u);
+        EXPECT_FALSE(d.exists(left));
+        EXPECT_FALSE(d.exists(like_a_photo));
+        EXPECT_TRUE(d.exists(live));
+        EXPECT_TRUE(d.exists(".morrowfell.json.tmp"));
+    }
 }
 
 TEST(UnreadableSessionName, UtcToTheMillisecondSortsByTime) {

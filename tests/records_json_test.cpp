@@ -216,6 +216,33 @@ TEST(RecordWriting, PhotoHasAllThreeKeysInOrder) {
     EXPECT_EQ(out, R"({"name":"","path":"","mtime":0})");
 }
 
+// The list reuses a folder's escaped text; it must read exactly as the
+// photos written one by one, whatever the paths hold.
+TEST(RecordWriting, PhotoListIsThePhotosWrittenOneByOne) {
+    const std::vector<std::vector<Photo>> cases = {
+        {},
+        {{"a.jpg", "/x/a.jpg", 1}},
+        {{"a.jpg", "/x/a.jpg", 1}, {"b.jpg", "/x/b.jpg", 2}, {"c.jpg", "/y/c.jpg", 3}, {"d.jpg", "/x/d.jpg", 4}},
+        // escapes and ill-formed bytes in the folder, the name or both
+        {{"q\"1.jpg", "/sh\"oot\\/q\"1.jpg", 5}, {"t\t.jpg", "/sh\"oot\\/t\t.jpg", 6}},
+        {{"\xC3\xA9.jpg", "/d\xE2\x82/\xC3\xA9.jpg", 7}, {"\xFF.jpg", "/d\xE2\x82/\xFF.jpg", 8}},
+        // paths that are not a folder and the name: written whole
+        {{"a.jpg", "a.jpg", 9}, {"a.jpg", "/x/ba.jpg", 10}, {"a.jpg", "/x/a.jpg/", 11}, {"", "/x/", 12}},
+        {{"a.jpg", "/x/a.jpg", 13}, {"a.jpg", "/x/a.jpg", 14}, {"b.jpg", "/x//b.jpg", 15}, {"b.jpg", "//b.jpg", 16}},
+    };
+    for (const auto& photos : cases) {
+        std::string expected = "[";
+        for (std::size_t i = 0; i < photos.size(); ++i) {
+            if (i > 0) expected += ',';
+            write_photo_json(expected, photos[i]);
+        }
+        expected += ']';
+        std::string out = "prefix";
+        write_photo_list_json(out, photos);
+        EXPECT_EQ(out, "prefix" + expected);
+    }
+}
+
 TEST(RecordWriting, SessionNamesInByteOrderAndStringsEscapedCompactly) {
     Session s;
     s.version = 3;

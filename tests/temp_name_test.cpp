@@ -89,5 +89,50 @@ TEST(TempName, RemovesOnlyStaleRegularFilesOfOurs) {
     remove_stale_temporaries(folder.file("absent"));  // nothing to do, no failure
 }
 
+TEST(TempName, LooksLikeOursByTheNameAlone) {
+    const struct {
+        const char* name;
+        bool ours;
+    } cases[] = {
+        {".a.xmp.~mf.host.1.2.tmp", true},
+        {".~mf..tmp", true},  // the form only: is_stale_temporary reads the rest
+        {"a.xmp.~mf.host.1.2.tmp", false},
+        {".a.xmp.~mf.host.1.2.TMP", false},
+        {".a.xmp.host.1.2.tmp", false},
+        {".a.xmp.~mf.host.1.2.tmp.jpg", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(looks_like_temporary(c.name), c.ours) << c.name;
+}
+
+// With the names a listing found: only those are looked at, and only the
+// stale regular files among them go.
+TEST(TempName, RemovesOnlyTheStaleOnesOfTheNamesGiven) {
+    ScratchFolder folder;
+    const std::string host = this_host();
+    const std::string gone = std::to_string(gone_pid());
+    auto temp = [&](const std::string& target, const std::string& pid, int n) {
+        return "." + target + ".~mf." + host + "." + pid + "." + std::to_string(n) + ".tmp";
+    };
+    const std::string named = temp("A.xmp", gone, 0);
+    const std::string unnamed = temp("B.xmp", gone, 1);
+    const std::string live = temp("C.xmp", std::to_string(::getpid()), 2);
+    const std::string inside = temp("D.xmp", gone, 3);
+    folder.write(named, "half");
+    folder.write(unnamed, "half");
+    folder.write(live, "being written");
+    folder.make_folder("sub");
+    folder.write("sub/" + inside, "half");
+    folder.make_folder(temp("E.xmp", gone, 4));
+    remove_stale_temporaries(folder.path(), {named, live, "sub/" + inside, temp("E.xmp", gone, 4), "notes.tmp",
+                                             temp("F.xmp", gone, 5)});
+    EXPECT_FALSE(folder.exists(named));
+    EXPECT_TRUE(folder.exists(unnamed));
+    EXPECT_TRUE(folder.exists(live));
+    EXPECT_TRUE(folder.exists("sub/" + inside));
+    EXPECT_TRUE(folder.exists(temp("E.xmp", gone, 4)));
+    remove_stale_temporaries(folder.file("absent"), {named});  // nothing to do, no failure
+}
+
 }  // namespace
 }  // namespace mf

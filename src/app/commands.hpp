@@ -25,10 +25,13 @@ CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string
 struct ListedFolder {
     std::string folder;
     std::vector<Photo> photos;
+    // The entries that look like our temporary files, for the session
+    // file's reading to clear the stale ones without listing again.
+    std::vector<std::string> temporaries;
 };
 std::expected<ListedFolder, std::string> list_folder(fw::AppHandle& app, AppState& state, const std::string& folder,
                                                      bool watch);
-Session folder_session(const std::string& folder);
+Session folder_session(const ListedFolder& listed);
 std::string open_result_json(const ListedFolder& listed, const Session& session);
 CommandResult stop_watching(AppState& state);
 CommandResult save_session(const std::string& folder, const Session& session);

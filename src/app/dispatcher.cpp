@@ -46,7 +46,7 @@ void start_open_folder(Ctx c, fw::InvokeRequest& request) {
     queue_session_work(c.app, c.state, folder,
                        [&app = c.app, listed = std::move(*listed), resolve = std::move(request.resolve)]() mutable {
                            fw::Answer answer = fw::guarded("open_folder", [&]() -> fw::Answer {
-                               return open_result_json(listed, folder_session(listed.folder));
+                               return open_result_json(listed, folder_session(listed));
                            });
                            answer_on_main(app, std::move(resolve), std::move(answer));
                        });

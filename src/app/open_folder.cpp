@@ -29,6 +29,7 @@
 #include "base/json_write.hpp"
 #include "base/os_error.hpp"
 #include "base/path_name.hpp"
+#include "base/temp_name.hpp"
 #include "photos/photo_complete.hpp"
 #include "photos/photo_file.hpp"
 
@@ -52,22 +53,28 @@ bool recently_written(const Photo& photo) {
     return photo.mtime + static_cast<std::uint64_t>(limit.count()) >= static_cast<std::uint64_t>(now.count());
 }
 
-// The folder's photos in directory order. Only a folder that cannot be opened
-// is an error; a failure while reading keeps what was found so far.
-std::expected<std::vector<Photo>, std::string> scan_photo_entries(const std::string& folder,
-                                                                  const std::optional<Handoff>& handoff) {
+// The folder's photos in directory order, and the names that look like our
+// temporary files. Only a folder that cannot be opened is an error; a failure
+// while reading keeps what was found so far.
+std::expected<ListedFolder, std::string> scan_photo_entries(const std::string& folder,
+                                                            const std::optional<Handoff>& handoff) {
     const Dir dir = open_dir(folder);
     if (!dir) return std::unexpected(os_error_text(errno));
     const int dir_fd = ::dirfd(dir.get());
-    std::vector<Photo> photos;
+    ListedFolder listed{folder, {}, {}};
+    std::vector<Photo>& photos = listed.photos;
     for (;;) {
         errno = 0;
         const dirent* ent = ::readdir(dir.get());
         if (!ent) break;
+        // The name tests first: other entries cost no path and no metadata query.
+        if (!is_photo_path(ent->d_name)) {
+            if (looks_like_temporary(ent->d_name)) listed.temporaries.emplace_back(ent->d_name);
+            continue;
+        }
         std::string path = join_path(folder, ent->d_name);
-        // The name test first: other entries cost no metadata query.
-        if (!is_photo_path(path)) continue;
-        auto photo = photo_in_folder(dir_fd, ent->d_name, path);
+        // The path is still needed for the hand-off; otherwise it moves into the record.
+        auto photo = photo_in_folder(dir_fd, ent->d_name, handoff ? path : std::move(path));
         if (!photo) continue;
         if (handoff) {
             const bool fresh = handoff->scope->seen.insert(path);
@@ -83,7 +90,7 @@ std::expected<std::vector<Photo>, std::string> scan_photo_entries(const std::str
         }
         photos.push_back(std::move(*photo));
     }
-    return photos;
+    return listed;
 }
 
 // Oldest first; equal times by the names' bytes (std::string compares bytes
@@ -139,8 +146,7 @@ std::expected<ListedFolder, std::string> list_folder(fw::AppHandle& app, AppStat
         if (scope) scope->cut_off = true;
         return std::unexpected("folder_unreadable::" + listed.error());
     }
-    std::vector<Photo> photos = std::move(*listed);
-    std::stable_sort(photos.begin(), photos.end(), photo_order);
+    std::stable_sort(listed->photos.begin(), listed->photos.end(), photo_order);
 
     if (watch && !watcher) {
         scope->cut_off = true;
@@ -148,28 +154,31 @@ std::expected<ListedFolder, std::string> list_folder(fw::AppHandle& app, AppStat
         return std::unexpected(watcher.error());
     }
     swap_watch(state, id, watch ? std::move(*watcher) : nullptr, std::move(scope));
-    return ListedFolder{folder, std::move(photos)};
+    return std::move(*listed);
 }
 
-Session folder_session(const std::string& folder) {
+Session folder_session(const ListedFolder& listed) {
     // An unreadable session file is moved aside, never left for the next
     // save to replace; the folder still opens with the empty session.
-    SessionOpen opened = open_session_file(folder);
+    SessionOpen opened = open_session_file(listed.folder, listed.temporaries);
     if (!opened.set_aside)
         std::fprintf(stderr, "morrowfell: the unreadable session file in %s could not be set aside: %s\n",
-                     folder.c_str(), opened.set_aside.error().c_str());
+                     listed.folder.c_str(), opened.set_aside.error().c_str());
     return std::move(opened.session);
 }
 
 std::string open_result_json(const ListedFolder& listed, const Session& session) {
-    std::string out = "{\"folder\":";
+    // One buffer for the whole answer: a long listing is not copied again and
+    // again while it grows.
+    std::size_t size = 64 + listed.folder.size() + session_json_size_hint(session);
+    for (const Photo& photo : listed.photos) size += photo_json_size_hint(photo);
+    std::string out;
+    out.reserve(size);
+    out += "{\"folder\":";
     append_json_string(out, listed.folder);
-    out += ",\"photos\":[";
-    for (std::size_t i = 0; i < listed.photos.size(); ++i) {
-        if (i) out += ',';
-        write_photo_json(out, listed.photos[i]);
-    }
-    out += "],\"session\":";
+    out += ",\"photos\":";
+    write_photo_list_json(out, listed.photos);
+    out += ",\"session\":";
     write_session_json(out, session);
     out += '}';
     return out;
@@ -178,7 +187,7 @@ std::string open_result_json(const ListedFolder& listed, const Session& session)
 CommandResult open_folder(fw::AppHandle& app, AppState& state, const std::string& folder, bool watch) {
     auto listed = list_folder(app, state, folder, watch);
     if (!listed) return std::unexpected(std::move(listed.error()));
-    return open_result_json(*listed, folder_session(folder));
+    return open_result_json(*listed, folder_session(*listed));
 }
 
 CommandResult stop_watching(AppState& state) {

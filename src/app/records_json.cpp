@@ -33,6 +33,44 @@ void write_photo_json(std::string& out, const Photo& photo) {
     out += '}';
 }
 
+void write_photo_list_json(std::string& out, const std::vector<Photo>& photos) {
+    std::string_view folder;   // the last photo's folder part of its path, "/" included
+    std::string folder_json;   // its escaped text, without quotes
+    std::string name_json;
+    out += '[';
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const Photo& photo = photos[i];
+        const std::string_view path = photo.path;
+        const bool in_folder = path.size() > photo.name.size() && path.ends_with(photo.name) &&
+                               path[path.size() - photo.name.size() - 1] == '/';
+        if (!in_folder) {
+            if (i > 0) out += ',';
+            write_photo_json(out, photo);
+            continue;
+        }
+        // Escaping goes by UTF-8 sequence and no sequence, well-formed or
+        // not, spans a '/': the path's text is the folder's then the name's.
+        const std::string_view path_folder = path.substr(0, path.size() - photo.name.size());
+        if (path_folder != folder || folder_json.empty()) {
+            folder = path_folder;
+            folder_json.clear();
+            append_json_string(folder_json, folder);
+            folder_json.pop_back();  // the closing quote
+        }
+        name_json.clear();
+        append_json_string(name_json, photo.name);
+        out += i > 0 ? ",{\"name\":" : "{\"name\":";
+        out += name_json;
+        out += ",\"path\":";
+        out += folder_json;
+        out.append(name_json, 1);  // without its opening quote
+        out += ",\"mtime\":";
+        out += std::to_string(photo.mtime);
+        out += '}';
+    }
+    out += ']';
+}
+
 void write_mark_json(std::string& out, const Mark& mark) {
     // Members that hold their default are left out; reading restores them.
     char sep = '{';
@@ -80,6 +118,22 @@ void write_session_json(std::string& out, const Session& session) {
         write_mark_json(out, mark);
     }
     out += "}}";
+}
+
+std::size_t photo_json_size_hint(const Photo& photo) {
+    constexpr std::size_t kLayout = 56;  // keys, quotes, separators and the time's digits
+    return kLayout + photo.name.size() + photo.path.size();
+}
+
+std::size_t session_json_size_hint(const Session& session) {
+    constexpr std::size_t kMarkLayout = 64;   // keys, quotes and separators of one mark
+    constexpr std::size_t kEmailLayout = 3;   // quotes and separator of one address
+    std::size_t size = 48;
+    for (const auto& [name, mark] : session.photos) {
+        size += kMarkLayout + name.size() + mark.comment.size() + (mark.level ? mark.level->size() : 0);
+        for (const std::string& email : mark.emails) size += kEmailLayout + email.size();
+    }
+    return size;
 }
 
 }  // namespace mf

@@ -23,7 +23,15 @@ std::expected<std::map<std::string, Mark>, std::string> parse_session_photos(con
 
 // Compact writers (keys in record order, omissions as the session file has them).
 void write_photo_json(std::string& out, const Photo& photo);
+// A JSON array of write_photo_json's objects. A listing's paths mostly share
+// their folder: its escaped text is made once and the name's reused.
+void write_photo_list_json(std::string& out, const std::vector<Photo>& photos);
 void write_mark_json(std::string& out, const Mark& mark);
 void write_session_json(std::string& out, const Session& session);
+
+// About the size of what the writers above make of a record when nothing
+// needs escaping: enough to reserve a buffer for a long answer at once.
+std::size_t photo_json_size_hint(const Photo& photo);
+std::size_t session_json_size_hint(const Session& session);
 
 }  // namespace mf

@@ -42,10 +42,11 @@ std::string unreadable_session_name(std::chrono::system_clock::time_point when) 
     return std::string(kSessionFileName) + ".unreadable-" + stamp;
 }
 
-SessionOpen open_session_file(const std::string& folder) {
+namespace {
+
+// The session file read, or set aside when it cannot be.
+SessionOpen read_or_set_aside(const std::string& folder) {
     SessionOpen out;
-    // What a save killed half way left behind (our temporary names only).
-    remove_stale_temporaries(folder);
     auto read = try_read_session_file(folder);
     if (read) {
         if (*read) out.session = std::move(**read);
@@ -63,6 +64,19 @@ SessionOpen open_session_file(const std::string& folder) {
     }
     out.set_aside = std::unexpected(os_error_text(errno));
     return out;
+}
+
+}  // namespace
+
+SessionOpen open_session_file(const std::string& folder) {
+    // What a save killed half way left behind (our temporary names only).
+    remove_stale_temporaries(folder);
+    return read_or_set_aside(folder);
+}
+
+SessionOpen open_session_file(const std::string& folder, const std::vector<std::string>& temporaries) {
+    remove_stale_temporaries(folder, temporaries);
+    return read_or_set_aside(folder);
 }
 
 }  // namespace mf

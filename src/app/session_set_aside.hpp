@@ -6,6 +6,7 @@
 #include <chrono>
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "app/records.hpp"
 
@@ -26,5 +27,8 @@ struct SessionOpen {
     std::expected<std::string, std::string> set_aside = std::string();  // empty: nothing set aside
 };
 SessionOpen open_session_file(const std::string& folder);
+// The same when a listing of `folder` has just found the entries that look
+// like our temporaries (`temporaries`): the folder is not listed again.
+SessionOpen open_session_file(const std::string& folder, const std::vector<std::string>& temporaries);
 
 }  // namespace mf

@@ -12,6 +12,8 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 }  // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
+    // Most text is well-formed: checked in words, then copied in one piece.
+    if (is_well_formed_utf8(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     std::size_t i = 0;

@@ -14,7 +14,9 @@ std::string_view last_component(std::string_view path) {
 }
 
 std::string join_path(const std::string& folder, const std::string& name) {
-    std::string out = folder;
+    std::string out;
+    out.reserve(folder.size() + 1 + name.size());
+    out.append(folder);
     if (!out.ends_with('/')) out += '/';
     out += name;
     return out;

@@ -83,20 +83,41 @@ bool is_stale_temporary(const std::string& name, std::chrono::system_clock::time
     return host == host_name() && process_is_gone(pid);
 }
 
+bool looks_like_temporary(std::string_view name) {
+    return name.starts_with('.') && name.ends_with(kEnd) && name.find(kMark) != std::string_view::npos;
+}
+
+namespace {
+
+// Removes `name` from the folder open as `dir_fd` when it is a stale temporary.
+void remove_if_stale(int dir_fd, const std::string& name, std::chrono::system_clock::time_point now) {
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+    const auto modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (is_stale_temporary(name, modified, now)) ::unlinkat(dir_fd, name.c_str(), 0);
+}
+
+}  // namespace
+
 void remove_stale_temporaries(const std::string& folder) {
     const Dir dir = open_dir(open_fd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return;
     const int dir_fd = ::dirfd(dir.get());
     const auto now = std::chrono::system_clock::now();
     while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (!name.starts_with('.') || !name.ends_with(kEnd) || name.find(kMark) == std::string::npos) continue;
-        struct stat st;
-        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        const auto modified = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-        if (is_stale_temporary(name, modified, now)) ::unlinkat(dir_fd, name.c_str(), 0);
+        if (looks_like_temporary(entry->d_name)) remove_if_stale(dir_fd, entry->d_name, now);
+    }
+}
+
+void remove_stale_temporaries(const std::string& folder, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    const Fd dir = open_fd(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!dir) return;
+    const auto now = std::chrono::system_clock::now();
+    for (const std::string& name : names) {
+        if (looks_like_temporary(name) && name.find('/') == std::string::npos) remove_if_stale(dir.get(), name, now);
     }
 }
 

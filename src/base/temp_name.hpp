@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mf {
 
@@ -22,8 +24,16 @@ bool is_stale_temporary(const std::string& name, std::chrono::system_clock::time
                         std::chrono::system_clock::time_point now,
                         std::chrono::seconds max_age = std::chrono::minutes(10));
 
+// Whether the file name `name` has the form of our temporary names: the
+// quick test a listing makes of every entry.
+bool looks_like_temporary(std::string_view name);
+
 // Removes the stale temporaries (regular files only) from `folder`; best
 // effort, errors are ignored.
 void remove_stale_temporaries(const std::string& folder);
+
+// The same for the entries `names` of `folder` that a listing already found
+// looking like temporaries, without listing the folder again.
+void remove_stale_temporaries(const std::string& folder, const std::vector<std::string>& names);
 
 }  // namespace mf

@@ -5,9 +5,11 @@
 
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "base/json_write.hpp"
 #include "base/path_name.hpp"
+#include "base/utf8.hpp"
 
 namespace mf {
 
@@ -27,11 +29,14 @@ std::uint64_t mtime_millis(const struct stat& st) {
 
 namespace {
 
-std::optional<Photo> photo_of(const struct stat& st, const std::string& path) {
+std::optional<Photo> photo_of(const struct stat& st, std::string path) {
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     const std::string_view name = last_component(path);
     if (name.empty()) return std::nullopt;
-    return Photo{utf8_lossy(name), utf8_lossy(path), mtime_millis(st)};
+    Photo photo{utf8_lossy(name), {}, mtime_millis(st)};
+    // A well-formed path is kept as it is, without a copy.
+    photo.path = is_well_formed_utf8(path) ? std::move(path) : utf8_lossy(path);
+    return photo;
 }
 
 }  // namespace
@@ -43,10 +48,10 @@ std::optional<Photo> photo_from_path(const std::string& path) {
     return photo_of(st, path);
 }
 
-std::optional<Photo> photo_in_folder(int dir_fd, const char* name, const std::string& path) {
+std::optional<Photo> photo_in_folder(int dir_fd, const char* name, std::string path) {
     struct stat st {};
     if (::fstatat(dir_fd, name, &st, 0) != 0) return std::nullopt;  // follows links
-    return photo_of(st, path);
+    return photo_of(st, std::move(path));
 }
 
 }  // namespace mf

@@ -20,6 +20,6 @@ std::optional<Photo> photo_from_path(const std::string& path);
 // The same for the entry `name` of the open folder `dir_fd` whose path is
 // `path`: the metadata is read relative to the folder, without walking the
 // folder's path again for each entry of a listing.
-std::optional<Photo> photo_in_folder(int dir_fd, const char* name, const std::string& path);
+std::optional<Photo> photo_in_folder(int dir_fd, const char* name, std::string path);
 
 }  // namespace mf
