@@ -130,6 +130,50 @@ TEST(JsonCursor, DeepNestingIsPassedOverWithoutRecursion) {
     EXPECT_FALSE(cursor_accepts(deep.substr(1)));
 }
 
+TEST(JsonCursor, SkipsAValueOnlyWithinTheDepthAsked) {
+    const struct {
+        const char* text;
+        std::size_t max_depth;
+        bool skipped;
+    } cases[] = {
+        {"1", 0, true},         {"\"[[\"", 0, true}, {"[]", 0, false},    {"[]", 1, true},
+        {"[[]]", 1, false},     {"[[]]", 2, true},   {"{\"a\":[{}]}", 2, false}, {"{\"a\":[{}]}", 3, true},
+        {"[[],[],[]]", 2, true}, {"[[1],[[2]]]", 2, false},
+    };
+    for (const auto& c : cases) {
+        JsonCursor cur(c.text);
+        EXPECT_EQ(cur.skip_value(c.max_depth) && cur.at_end(), c.skipped) << c.text << " within " << c.max_depth;
+    }
+}
+
+// In checked text the quick way lands where the checking one does, and a
+// string's token is its text when it has no escape.
+TEST(JsonCursor, CheckedTextIsPassedOverWhereTheCheckingSkipEnds) {
+    const std::string values[] = {
+        R"("plain")", R"("a\"b")", R"("a\\")", R"("a\\\"b\\")", R"("\\\\")", R"("\u005c")", R"("[{")",
+        R"({"a":"}","b":["]",{"c":"\"}"}],"d":-1.5e3})", R"([[[]],{},"x\\",true,null])", "-0", "true", "null",
+        "\"\xC3\xA9\"",
+    };
+    for (const auto& value : values) {
+        const std::string text = "[" + value + " , 7]";
+        JsonCursor checking(text);
+        JsonCursor quick(text);
+        ASSERT_TRUE(checking.consume('[') && quick.consume('['));
+        ASSERT_TRUE(checking.skip_value()) << value;
+        ASSERT_TRUE(quick.skip_checked_value()) << value;
+        EXPECT_EQ(quick.position(), checking.position()) << value;
+        if (value.front() != '"') continue;
+        JsonCursor tokens(text);
+        ASSERT_TRUE(tokens.consume('['));
+        std::string_view token;
+        bool escaped = true;
+        ASSERT_TRUE(tokens.string_token(token, escaped));
+        EXPECT_EQ(token, value);
+        EXPECT_EQ(escaped, value.find('\\') != std::string::npos) << value;
+        if (!escaped) EXPECT_EQ(token.substr(1, token.size() - 2), json::parse(value).get<std::string>());
+    }
+}
+
 TEST(JsonCursor, ReadersRefuseTheWrongKindAndStayFailed) {
     std::string s;
     bool b = false;

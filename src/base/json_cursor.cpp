@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -93,12 +94,7 @@ bool JsonCursor::scan_string(std::string* out) {
     // string or an escape ends them: most strings cost one append.
     std::size_t copied = pos_;
     for (;;) {
-        pos_ = json_plain_words_end(data, pos_, n);
-        while (pos_ < n) {
-            const auto c = static_cast<unsigned char>(data[pos_]);
-            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-            ++pos_;
-        }
+        pos_ = json_plain_end(data, pos_, n);
         if (pos_ >= n) return fail();
         const auto c = static_cast<unsigned char>(data[pos_]);
         if (c == '"' || c == '\\') {
@@ -250,13 +246,16 @@ bool JsonCursor::scan_number(Number* out) {
     return true;
 }
 
-bool JsonCursor::skip_value() {
+bool JsonCursor::skip_value() { return skip_value(SIZE_MAX); }
+
+bool JsonCursor::skip_value(std::size_t max_depth) {
     // Iterative: the nesting of a value is only bounded by its size.
     std::vector<char> open;  // '{' or '['
     for (;;) {
         const char c = peek();
         if (c == '{' || c == '[') {
             ++pos_;
+            if (open.size() >= max_depth) return fail();
             const char close = c == '{' ? '}' : ']';
             if (consume(close)) {
                 // empty container: a value done
@@ -290,6 +289,57 @@ bool JsonCursor::skip_value() {
             open.pop_back();
         }
     }
+}
+
+// At the opening quote of a string in checked text.
+bool JsonCursor::skip_checked_string() {
+    const std::size_t n = text_.size();
+    std::size_t at = pos_ + 1;
+    for (;;) {
+        at = json_quote_or_solidus(text_.data(), at, n);
+        if (at >= n) return fail();
+        if (text_[at] == '"') {
+            pos_ = at + 1;
+            return true;
+        }
+        at += 2;  // an escape: the byte after the solidus never ends the string
+    }
+}
+
+bool JsonCursor::string_token(std::string_view& token, bool& escaped) {
+    if (peek() != '"') return fail();
+    const std::size_t start = pos_;
+    if (!skip_checked_string()) return false;
+    token = text_.substr(start, pos_ - start);
+    escaped = token.find('\\') != std::string_view::npos;
+    return true;
+}
+
+bool JsonCursor::skip_checked_value() {
+    const char c = peek();
+    if (c == '"') return skip_checked_string();
+    if (c != '{' && c != '[') return skip_value();  // a number or a word: short
+    std::size_t depth = 0;
+    const std::size_t n = text_.size();
+    while (pos_ < n) {
+        switch (text_[pos_]) {
+            case '"':
+                if (!skip_checked_string()) return false;
+                continue;
+            case '{':
+            case '[': ++depth; break;
+            case '}':
+            case ']':
+                if (--depth == 0) {
+                    ++pos_;
+                    return true;
+                }
+                break;
+            default: break;
+        }
+        ++pos_;
+    }
+    return fail();
 }
 
 bool JsonCursor::member_key(std::string& key) {

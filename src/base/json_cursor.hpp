@@ -49,6 +49,17 @@ public:
 
     // Checks and passes over one whole value of any kind, nested ones included.
     bool skip_value();
+    // The same, failing as well when the value nests arrays and objects more
+    // than `max_depth` levels deep (a scalar is 0 levels, [] is 1).
+    bool skip_value(std::size_t max_depth);
+
+    // For text already checked whole (well-formed JSON), the quick way past
+    // what is not read: strings are found by their closing quote and values
+    // by their brackets, nothing is checked again.
+    // A string's token, its quotes included; `escaped` says whether it holds
+    // a reverse solidus (else the token's inside is the string's text).
+    bool string_token(std::string_view& token, bool& escaped);
+    bool skip_checked_value();
 
     // The members of an object, one key at a time:
     //   if (!cur.consume('{')) ...; bool more; if (!cur.first_member(more, key)) ...
@@ -66,6 +77,7 @@ private:
     bool scan_string(std::string* out);
     bool scan_escape(std::string* out);
     bool scan_number(Number* out);
+    bool skip_checked_string();
     bool literal(std::string_view word);
     void skip_space();
 

@@ -41,7 +41,7 @@ void append_json_string(std::string& out, std::string_view s) {
     // Plain bytes and well-formed UTF-8 stay in the run copied in one go;
     // only escapes and ill-formed bytes break it.
     while (i < n) {
-        i = json_plain_words_end(data, i, n);
+        i = json_plain_end(data, i, n);
         if (i >= n) break;
         const unsigned char c = static_cast<unsigned char>(data[i]);
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
