@@ -1,11 +1,13 @@
 // Saving a session of 100, 5,000 and 50,000 marks, each with a level, a
 // comment and two addresses, timed three ways in the same run on the same
 // folder, alternating:
-//   command: the page's request text as the bridge gets it: checked for
-//            depth and size, checked whole and split (main thread), its
-//            folder read (main thread), its session read straight into the
-//            records and saved (the folder's queue); main_ms is the main
-//            thread's part
+//   command: the page's request text as the bridge gets it, through what the
+//            page's call goes through: checked and split (the bridge, main
+//            thread), handed to the dispatcher, which reads the folder (main
+//            thread) and queues the save on the folder's queue, where the
+//            session's text is made from the request and written; main_ms
+//            is the main thread's part, up to the hand-off to the queue
+//            (here the queue's job then runs at once on the same thread)
 //   records: save_session from the records alone (text, write, flushes, rename)
 //   floor:   writing the same bytes to a temporary file, flushing it, renaming
 //            it over the session file and flushing the folder
@@ -27,16 +29,42 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/app_state.hpp"
 #include "app/commands.hpp"
+#include "app/dispatcher.hpp"
 #include "app/records_json.hpp"
-#include "app/session_arg_text.hpp"
 #include "app/session_file.hpp"
-#include "base/json_bounds.hpp"
+#include "framework/app_handle.hpp"
 #include "framework/request_text.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Jobs handed to the pool run at once on this thread; the time of the
+// hand-off is noted: the main thread's part of a command ends there.
+class InlineApp final : public mf::fw::AppHandle {
+public:
+    Clock::time_point handed_off;
+
+    void emit(std::string_view, std::string) override {}
+    std::expected<void, std::string> allow_directory(const std::string&) override { return {}; }
+    std::expected<std::string, std::string> app_cache_dir() override { return std::unexpected("none"); }
+    void spawn_blocking(std::function<void()> job) override {
+        handed_off = Clock::now();
+        job();
+    }
+    void post_to_main(std::function<void()> fn) override { fn(); }
+    bool has_window(std::string_view) override { return false; }
+    std::expected<void, std::string> request_close(std::string_view) override { return {}; }
+    void destroy_window(std::string_view) override {}
+    std::expected<void, std::string> build_window(const mf::fw::WindowSpec&) override { return {}; }
+    std::expected<void, std::string> set_fullscreen(std::string_view, bool) override { return {}; }
+    std::expected<std::vector<mf::fw::Monitor>, std::string> monitors() override {
+        return std::vector<mf::fw::Monitor>{};
+    }
+    std::expected<std::optional<mf::fw::Monitor>, std::string> primary_monitor() override { return std::nullopt; }
+};
 
 mf::Session big_session(int marks) {
     mf::Session s;
@@ -98,23 +126,27 @@ void BM_SaveSession(benchmark::State& state) {
     request += "}}";
     const std::string bytes = mf::session_file_text(session);
 
+    InlineApp app;
+    mf::AppState app_state;
     std::vector<double> command, main_thread, records, floor;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        if (!mf::check_json_bounds(request, 1)) {
-            state.SkipWithError("request out of bounds");
+        // As the bridge takes a page's request and routes it to the dispatcher.
+        auto checked = mf::fw::check_request_text(request);
+        if (!checked) {
+            state.SkipWithError(checked.error().c_str());
             break;
         }
-        const auto split = mf::fw::split_request_text(request);
-        const auto target = split ? mf::folder_from_args_text(split->args) : std::nullopt;
-        const std::string args = split ? std::string(split->args) : std::string();
-        main_thread.push_back(ms_since(t0));
-        auto parsed = mf::session_from_args_text(args);
-        if (!target || !parsed || !mf::save_session(*target, *parsed)) {
+        std::optional<mf::fw::Answer> answer;
+        mf::fw::InvokeRequest call{std::move(checked->command), nlohmann::json::object(), false, "main",
+                                   mf::fw::Resolver([&](mf::fw::Answer a) { answer = std::move(a); }),
+                                   std::string(checked->args)};
+        if (!mf::dispatch_command(app, app_state, call) || !answer || !*answer) {
             state.SkipWithError("save failed");
             break;
         }
         command.push_back(ms_since(t0));
+        main_thread.push_back(std::chrono::duration<double, std::milli>(app.handed_off - t0).count());
 
         t0 = Clock::now();
         if (!mf::save_session(folder, session)) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_bounds.hpp"
 #include "framework/request_text.hpp"
 
 namespace {
@@ -62,6 +64,62 @@ TEST(RequestText, SplitsExactlyTheRequestsTheTreeTook) {
         EXPECT_EQ(got->command, want->first);
         EXPECT_EQ(mf::fw::parse_args_text(got->args), want->second);
     }
+}
+
+// The bridge's answer as it was made in two passes: the bounds first, then
+// the split.
+std::expected<std::pair<std::string, std::string>, std::string> in_two_passes(std::string_view text) {
+    if (auto bounded = mf::check_json_bounds(text, 1); !bounded) return std::unexpected("invalid args: " + bounded.error());
+    const auto split = mf::fw::split_request_text(text);
+    if (!split) return std::unexpected(std::string(R"(invalid request: expected {"cmd": <name>, "args": <object>})"));
+    return std::pair(split->command, std::string(split->args));
+}
+
+std::string nested(std::size_t levels, std::string_view inside = "1") {
+    return std::string(levels, '[') + std::string(inside) + std::string(levels, ']');
+}
+
+// One pass refuses what the two refused, with the same answer, in the same
+// order: a value too deep anywhere is "too deep" even when the text is
+// malformed elsewhere.
+TEST(RequestText, CheckedInOnePassAnswersAsBoundsThenSplit) {
+    const std::string deepest = nested(mf::kMaxJsonDepth);
+    const std::string too_deep = nested(mf::kMaxJsonDepth + 1);
+    const std::string texts[] = {
+        R"({"cmd":"save_session","args":{"folder":"/s","session":{"version":1,"photos":{}}}})",
+        R"({"cmd":"x","args":)" + deepest + "}",
+        R"({"cmd":"x","args":)" + too_deep + "}",
+        R"({"cmd":"x","other":)" + too_deep + R"(,"args":{}})",
+        R"({"cmd":)" + too_deep + "}",
+        R"({"cmd":"x","args":{"a":)" + nested(mf::kMaxJsonDepth - 1, "{}") + "}}",
+        R"({"cmd":"x","args":{"a":)" + nested(mf::kMaxJsonDepth, "{}") + "}}",
+        R"({"cmd":"x","args":)" + deepest + ",}",            // malformed after the deepest
+        R"({"cmd":"x","args":)" + too_deep + ",}",           // malformed after too deep
+        R"({"cmd":"x",,"args":)" + too_deep + "}",           // malformed before too deep
+        R"({"cmd":"x","args":")" + std::string(200, '[') + R"("})",  // brackets in a string
+        R"({"cmd":"x","args":"\")" + std::string(200, '[') + R"("})",
+        R"({"cmd":1,"args":{}})",
+        R"(["cmd","x"])",
+        std::string(R"({"cmd":"x"})") + '\0' + too_deep,    // after a NUL: the tree stops, the bounds do not
+        std::string(R"({"cmd":"x"})") + '\0' + "]]]",
+        "\xEF\xBB\xBF{\"cmd\":\"x\"}",
+        "",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        const auto want = in_two_passes(text);
+        const auto got = mf::fw::check_request_text(text);
+        ASSERT_EQ(got.has_value(), want.has_value());
+        if (!got) {
+            EXPECT_EQ(got.error(), want.error());
+            continue;
+        }
+        EXPECT_EQ(got->command, want->first);
+        EXPECT_EQ(got->args, want->second);
+    }
+    // Larger than allowed: refused by its size before anything is read.
+    const std::string large = R"({"cmd":"x","args":")" + std::string(mf::kMaxJsonBytes, 'a') + R"("})";
+    EXPECT_EQ(mf::fw::check_request_text(large).error(), in_two_passes(large).error());
 }
 
 TEST(RequestText, ArgumentsStayTextUntilAReaderParsesThem) {

@@ -35,6 +35,8 @@ Session folder_session(const ListedFolder& listed);
 std::string open_result_json(const ListedFolder& listed, const Session& session);
 CommandResult stop_watching(AppState& state);
 CommandResult save_session(const std::string& folder, const Session& session);
+// The same with the session's file text already made (session_file_text).
+CommandResult save_session_text(const std::string& folder, std::string_view text);
 // Blocking: runs on a worker of the pool, never on the main thread.
 CommandResult thumbnail(fw::AppHandle& app, const std::string& path);
 CommandResult list_monitors(fw::AppHandle& app);

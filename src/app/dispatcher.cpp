@@ -68,6 +68,8 @@ void start_save_session(Ctx c, fw::InvokeRequest& request) {
     queue_session_work(c.app, c.state, *folder, [&app = c.app, folder = *folder, request = std::move(request)]() mutable {
         fw::Answer answer = fw::guarded("save_session", [&]() -> fw::Answer {
             if (!request.payload_text.empty()) {
+                if (auto text = session_file_text_from_args_text(request.payload_text))
+                    return save_session_text(folder, *text);
                 if (auto session = session_from_args_text(request.payload_text)) return save_session(folder, *session);
                 fw::parse_payload(request);
             }

@@ -1,9 +1,14 @@
 #include "app/session_arg_text.hpp"
 
+#include <cstdint>
 #include <limits>
+#include <string_view>
 #include <utility>
 
+#include "app/session_file.hpp"
 #include "base/json_cursor.hpp"
+#include "base/json_write.hpp"
+#include "base/unicode_text.hpp"
 
 namespace mf {
 
@@ -24,7 +29,7 @@ bool read_member(std::string_view args, std::string_view wanted, Read&& read) {
         if (key == wanted) {
             if (found || !read(cur)) return false;
             found = true;
-        } else if (!cur.skip_value()) {
+        } else if (!cur.skip_checked_value()) {
             return false;
         }
         if (!cur.next_member(more, key)) return false;
@@ -116,6 +121,162 @@ bool read_session(JsonCursor& cur, Session& session) {
     return has_version;
 }
 
+// A string of the checked text as session_file_text writes it: the token
+// itself when it holds no escape (its bytes are then well-formed UTF-8 with
+// nothing to escape), else its text escaped again.
+void append_token(std::string& out, std::string_view token, bool escaped, std::string& scratch) {
+    if (!escaped) {
+        out += token;
+        return;
+    }
+    JsonCursor(token).read_string(scratch);
+    append_json_string(out, scratch);
+}
+
+// The string a token stands for.
+std::string_view token_text(std::string_view token, bool escaped, std::string& scratch) {
+    if (!escaped) return token.substr(1, token.size() - 2);
+    JsonCursor(token).read_string(scratch);
+    return scratch;
+}
+
+// A member's key in checked text, and its colon.
+bool key_text(JsonCursor& cur, std::string_view& key, std::string& scratch) {
+    std::string_view token;
+    bool escaped = false;
+    if (!cur.string_token(token, escaped) || !cur.consume(':')) return false;
+    key = token_text(token, escaped, scratch);
+    return true;
+}
+
+// A mark as the page sends it, by its tokens.
+struct MarkTokens {
+    std::string_view level;  // empty: none (absent or null)
+    bool level_escaped = false;
+    std::string_view comment;  // empty: none
+    bool comment_escaped = false;
+    std::vector<std::pair<std::string_view, bool>> emails;  // token, escaped
+    bool social = false;
+
+    void reset() {
+        level = comment = {};
+        level_escaped = comment_escaped = social = false;
+        emails.clear();  // keeps its room for the next mark
+    }
+};
+
+bool read_mark_tokens(JsonCursor& cur, std::string& key_scratch, MarkTokens& mark) {
+    if (!cur.consume('{')) return false;
+    if (cur.consume('}')) return true;
+    unsigned seen = 0;
+    auto once = [&seen](unsigned bit) { return !(seen & bit) && (seen |= bit); };
+    do {
+        std::string_view key;
+        if (!key_text(cur, key, key_scratch)) return false;
+        bool ok = false;
+        if (key == "level") {
+            if (once(1u)) ok = cur.peek() == 'n' ? cur.read_null() : cur.string_token(mark.level, mark.level_escaped);
+        } else if (key == "comment") {
+            ok = once(2u) && cur.string_token(mark.comment, mark.comment_escaped);
+        } else if (key == "emails") {
+            ok = once(4u) && cur.consume('[');
+            bool item = false;
+            if (ok) cur.first_element(item);
+            while (ok && item) {
+                auto& [token, escaped] = mark.emails.emplace_back();
+                ok = cur.string_token(token, escaped) && cur.next_element(item);
+            }
+        } else if (key == "social") {
+            ok = once(8u) && cur.read_bool(mark.social);
+        } else {
+            ok = cur.skip_checked_value();
+        }
+        if (!ok) return false;
+    } while (cur.consume(','));
+    return cur.consume('}');
+}
+
+// The marks in name order, each kept one written as it is read; false when
+// the names do not come in strictly rising byte order (then the records,
+// sorted and with the last of a repeated name, are needed).
+bool write_marks(JsonCursor& cur, std::string& out, bool& any) {
+    if (!cur.consume('{')) return false;
+    if (cur.consume('}')) return true;
+    std::string key;
+    std::string previous;
+    std::string name_scratch;
+    std::string scratch;
+    MarkTokens mark;
+    for (bool first = true;; first = false) {
+        std::string_view name_token;
+        bool name_escaped = false;
+        if (!cur.string_token(name_token, name_escaped) || !cur.consume(':')) return false;
+        const std::string_view name = token_text(name_token, name_escaped, name_scratch);
+        if (!first && !(std::string_view(previous) < name)) return false;
+        previous.assign(name);
+        mark.reset();
+        if (!read_mark_tokens(cur, key, mark)) return false;
+        const bool comment = mark.comment.size() > 2;
+        const bool blank = mark.level.empty() && mark.emails.empty() && !mark.social &&
+                           (!comment || trim_white_space(token_text(mark.comment, mark.comment_escaped, scratch)).empty());
+        if (!blank) {
+            append_mark_text(out, !any, !mark.level.empty(), comment, mark.emails.size(), mark.social,
+                             [&](std::string& to, MarkField field, std::size_t i) {
+                                 switch (field) {
+                                     case MarkField::name: append_token(to, name_token, name_escaped, scratch); break;
+                                     case MarkField::level: append_token(to, mark.level, mark.level_escaped, scratch); break;
+                                     case MarkField::comment:
+                                         append_token(to, mark.comment, mark.comment_escaped, scratch);
+                                         break;
+                                     case MarkField::email:
+                                         append_token(to, mark.emails[i].first, mark.emails[i].second, scratch);
+                                         break;
+                                 }
+                             });
+            any = true;
+        }
+        if (cur.consume(',')) continue;
+        return cur.consume('}');
+    }
+}
+
+// The session's file text, when it is an object whose version comes before
+// its photos (the head holds the version), as the page sends it.
+bool write_session(JsonCursor& cur, std::string& out) {
+    if (!cur.consume('{')) return false;
+    bool has_version = false;
+    bool has_photos = false;
+    bool any = false;
+    std::uint32_t version = 0;
+    std::string key;
+    bool more = false;
+    if (!cur.first_member(more, key)) return false;
+    while (more) {
+        bool ok = false;
+        if (key == "version") {
+            JsonCursor::Number n;
+            ok = !has_version && cur.read_number(n) && n.kind == JsonCursor::Number::Kind::unsigned_int &&
+                 n.unsigned_int <= std::numeric_limits<std::uint32_t>::max();
+            version = static_cast<std::uint32_t>(n.unsigned_int);
+            has_version = true;
+        } else if (key == "photos") {
+            ok = has_version && !has_photos;
+            if (ok) {
+                begin_session_text(out, version);
+                ok = write_marks(cur, out, any);
+            }
+            has_photos = true;
+        } else {
+            ok = cur.skip_checked_value();
+        }
+        if (!ok || !cur.next_member(more, key)) return false;
+    }
+    if (!has_version) return false;
+    if (!has_photos) begin_session_text(out, version);
+    end_session_text(out, any);
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> folder_from_args_text(std::string_view args) {
@@ -130,6 +291,13 @@ std::optional<Session> session_from_args_text(std::string_view args) {
     if (!read_member(args, "session", [&](JsonCursor& cur) { return read_session(cur, session); }))
         return std::nullopt;
     return session;
+}
+
+std::optional<std::string> session_file_text_from_args_text(std::string_view args) {
+    std::string out;
+    out.reserve(2 * args.size() + 64);  // the pretty layout about doubles a page's compact text
+    if (!read_member(args, "session", [&](JsonCursor& cur) { return write_session(cur, out); })) return std::nullopt;
+    return out;
 }
 
 }  // namespace mf

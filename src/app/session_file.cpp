@@ -22,43 +22,6 @@ constexpr std::size_t kMaxSessionFileBytes = std::size_t{256} << 20;
 // White_Space only (ill-formed bytes are not white space).
 bool is_blank_text(std::string_view s) { return trim_white_space(s).empty(); }
 
-void append_mark(std::string& out, const std::string& name, const Mark& mark) {
-    out += "    ";
-    append_json_string(out, name);
-    out += ": {";
-    const char* sep = "\n";
-    if (mark.level) {
-        out += sep;
-        out += "      \"level\": ";
-        append_json_string(out, *mark.level);
-        sep = ",\n";
-    }
-    if (!mark.comment.empty()) {
-        out += sep;
-        out += "      \"comment\": ";
-        append_json_string(out, mark.comment);
-        sep = ",\n";
-    }
-    if (!mark.emails.empty()) {
-        out += sep;
-        out += "      \"emails\": [";
-        const char* item_sep = "\n";
-        for (const std::string& email : mark.emails) {
-            out += item_sep;
-            out += "        ";
-            append_json_string(out, email);
-            item_sep = ",\n";
-        }
-        out += "\n      ]";
-        sep = ",\n";
-    }
-    if (mark.social) {
-        out += sep;
-        out += "      \"social\": true";
-    }
-    out += "\n    }";
-}
-
 // The text's size when nothing needs escaping: one buffer of it is reserved,
 // so a long session is written without growing the text again and again.
 std::size_t session_text_estimate(const Session& session) {
@@ -103,20 +66,33 @@ bool is_blank_mark(const Mark& mark) {
     return !mark.level && mark.emails.empty() && !mark.social && is_blank_text(mark.comment);
 }
 
+void begin_session_text(std::string& out, std::uint32_t version) {
+    out += "{\n  \"version\": ";
+    out += std::to_string(version);
+    out += ",\n  \"photos\": {";
+}
+
+void end_session_text(std::string& out, bool any_marks) { out += any_marks ? "\n  }\n}" : "}\n}"; }
+
 std::string session_file_text(const Session& session) {
     std::string out;
     out.reserve(session_text_estimate(session));
-    out += "{\n  \"version\": ";
-    out += std::to_string(session.version);
-    out += ",\n  \"photos\": {";
+    begin_session_text(out, session.version);
     bool any = false;
     for (const auto& [name, mark] : session.photos) {
         if (is_blank_mark(mark)) continue;
-        out += any ? ",\n" : "\n";
+        append_mark_text(out, !any, mark.level.has_value(), !mark.comment.empty(), mark.emails.size(), mark.social,
+                         [&](std::string& to, MarkField field, std::size_t i) {
+                             switch (field) {
+                                 case MarkField::name: append_json_string(to, name); break;
+                                 case MarkField::level: append_json_string(to, *mark.level); break;
+                                 case MarkField::comment: append_json_string(to, mark.comment); break;
+                                 case MarkField::email: append_json_string(to, mark.emails[i]); break;
+                             }
+                         });
         any = true;
-        append_mark(out, name, mark);
     }
-    out += any ? "\n  }\n}" : "}\n}";
+    end_session_text(out, any);
     return out;
 }
 
@@ -124,7 +100,13 @@ std::expected<void, std::string> write_session_file(const std::string& folder, c
                                                     bool durable) {
     // The system stops a path at its first NUL byte: that would be another file.
     if (folder.find('\0') != std::string::npos) return std::unexpected(os_error_text(EINVAL));
-    const std::string text = session_file_text(session);  // whole text first: nothing touched yet
+    // Whole text first: nothing touched yet.
+    return write_session_file_text(folder, session_file_text(session), durable);
+}
+
+std::expected<void, std::string> write_session_file_text(const std::string& folder, std::string_view text,
+                                                         bool durable) {
+    if (folder.find('\0') != std::string::npos) return std::unexpected(os_error_text(EINVAL));
     WriteOptions options;
     options.durable = durable;
     if (auto written = write_file_atomic(join_path(folder, std::string(kSessionFileName)), text, options); !written)

@@ -1,6 +1,8 @@
 #pragma once
 // The hidden session file ".morrowfell.json" of a session folder.
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -29,6 +31,50 @@ bool is_blank_mark(const Mark& mark);
 // The pretty layout written to disk; blank marks are left out.
 std::string session_file_text(const Session& session);
 
+// That layout in pieces, for a writer that holds the strings' JSON text
+// rather than a Session: the head, each kept mark in name order, the end.
+// `text(out, field, i)` appends the JSON text of the mark's name, level,
+// comment or address `i`; the mark has a level, a comment, `emails`
+// addresses and social true as the flags say.
+enum class MarkField { name, level, comment, email };
+void begin_session_text(std::string& out, std::uint32_t version);
+template <class Text>
+void append_mark_text(std::string& out, bool first, bool level, bool comment, std::size_t emails, bool social,
+                      Text&& text) {
+    out += first ? "\n    " : ",\n    ";
+    text(out, MarkField::name, 0);
+    out += ": {";
+    const char* sep = "\n";
+    if (level) {
+        out += sep;
+        out += "      \"level\": ";
+        text(out, MarkField::level, 0);
+        sep = ",\n";
+    }
+    if (comment) {
+        out += sep;
+        out += "      \"comment\": ";
+        text(out, MarkField::comment, 0);
+        sep = ",\n";
+    }
+    if (emails > 0) {
+        out += sep;
+        out += "      \"emails\": [";
+        for (std::size_t i = 0; i < emails; ++i) {
+            out += i == 0 ? "\n        " : ",\n        ";
+            text(out, MarkField::email, i);
+        }
+        out += "\n      ]";
+        sep = ",\n";
+    }
+    if (social) {
+        out += sep;
+        out += "      \"social\": true";
+    }
+    out += "\n    }";
+}
+void end_session_text(std::string& out, bool any_marks);
+
 // Writes the session through a temporary file of its own (base/atomic_write)
 // and a rename over ".morrowfell.json": two saves at once leave one of the
 // two complete files, and nothing planted in the folder is written through.
@@ -37,5 +83,8 @@ std::string session_file_text(const Session& session);
 // the new complete file. The error is the system's text.
 std::expected<void, std::string> write_session_file(const std::string& folder, const Session& session,
                                                     bool durable = true);
+// The same for the session's text as session_file_text makes it.
+std::expected<void, std::string> write_session_file_text(const std::string& folder, std::string_view text,
+                                                         bool durable = true);
 
 }  // namespace mf

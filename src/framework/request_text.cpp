@@ -1,10 +1,17 @@
 #include "framework/request_text.hpp"
 
+#include <cstdint>
+#include <utility>
+
+#include "base/json_bounds.hpp"
 #include "base/json_cursor.hpp"
 
 namespace mf::fw {
 
-std::optional<RequestText> split_request_text(std::string_view text) {
+namespace {
+
+// The split, each member's value nested at most `max_depth` levels.
+std::optional<RequestText> split_within(std::string_view text, std::size_t max_depth, bool& whole) {
     // The tree parser passes over a byte-order mark at the very start.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     JsonCursor cur(text);
@@ -17,19 +24,43 @@ std::optional<RequestText> split_request_text(std::string_view text) {
     while (more) {
         if (key == "cmd") {
             command_is_text = cur.peek() == '"';
-            if (!(command_is_text ? cur.read_string(out.command) : cur.skip_value())) return std::nullopt;
+            if (!(command_is_text ? cur.read_string(out.command) : cur.skip_value(max_depth))) return std::nullopt;
         } else if (key == "args") {
             cur.peek();  // the value starts after the white space
             const std::size_t start = cur.position();
-            if (!cur.skip_value()) return std::nullopt;
+            if (!cur.skip_value(max_depth)) return std::nullopt;
             out.args = text.substr(start, cur.position() - start);
-        } else if (!cur.skip_value()) {
+        } else if (!cur.skip_value(max_depth)) {
             return std::nullopt;
         }
         if (!cur.next_member(more, key)) return std::nullopt;
     }
     if (!cur.at_end() || !command_is_text) return std::nullopt;
+    whole = cur.position() == text.size();
     return out;
+}
+
+}  // namespace
+
+std::optional<RequestText> split_request_text(std::string_view text) {
+    bool whole = false;
+    return split_within(text, SIZE_MAX, whole);
+}
+
+std::expected<RequestText, std::string> check_request_text(std::string_view text) {
+    constexpr std::size_t kEnvelope = 1;
+    // Within the size, a split that kept every value within the depth saw the
+    // whole text well-formed, so the depth counted is the one check_json_bounds
+    // counts. Anything else is rare: the bounds' own pass says which answer.
+    bool whole = false;
+    std::optional<RequestText> split;
+    if (text.size() <= kMaxJsonBytes) split = split_within(text, kMaxJsonDepth, whole);
+    if (!split || !whole) {
+        if (auto bounded = check_json_bounds(text, kEnvelope); !bounded)
+            return std::unexpected("invalid args: " + bounded.error());
+        if (!split) return std::unexpected(std::string("invalid request: expected {\"cmd\": <name>, \"args\": <object>}"));
+    }
+    return std::move(*split);
 }
 
 nlohmann::json parse_args_text(std::string_view args) {

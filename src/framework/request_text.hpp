@@ -6,6 +6,7 @@
 // it, a leading byte-order mark included; a member given twice counts by its
 // last value, as in the tree.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ struct RequestText {
 
 // Nothing when the text is no JSON object with a string `cmd`.
 std::optional<RequestText> split_request_text(std::string_view text);
+
+// The request checked as the bridge takes it, in one pass over a long text:
+// first its bounds (base/json_bounds: the value nested at most
+// kMaxJsonDepth levels inside the envelope, at most kMaxJsonBytes), then its
+// form (split_request_text). The error is the page's answer: "invalid args: "
+// and the limit passed, or "invalid request: expected {"cmd": <name>,
+// "args": <object>}".
+std::expected<RequestText, std::string> check_request_text(std::string_view text);
 
 // The arguments as a tree: `args` parsed, or an empty object when there are none.
 nlohmann::json parse_args_text(std::string_view args);

@@ -1,9 +1,11 @@
-// fuzz-sources: src/base/json_cursor.cpp src/base/utf8.cpp src/framework/request_text.cpp src/app/session_arg_text.cpp src/app/records_json.cpp src/app/command_args.cpp src/framework/command_args.cpp src/base/json_write.cpp src/base/json_describe.cpp src/app/json_text_tree.cpp
+// fuzz-sources: src/base/json_cursor.cpp src/base/json_bounds.cpp src/base/utf8.cpp src/framework/request_text.cpp src/app/session_arg_text.cpp src/app/records_json.cpp src/app/command_args.cpp src/framework/command_args.cpp src/base/json_write.cpp src/base/json_describe.cpp src/app/json_text_tree.cpp src/app/session_file.cpp src/base/path_name.cpp src/base/os_error.cpp src/base/atomic_write.cpp src/base/regular_file.cpp src/base/temp_name.cpp src/base/fd.cpp src/base/unicode_text.cpp src/base/dir.cpp
 //
 // A request text read without a tree against the tree parser: the split is
 // taken exactly when the tree takes the request, with the same command and
-// arguments, and save_session's arguments read straight into the records
-// equal what the tree readers make of them whenever they are read that way.
+// arguments; the one-pass check answers as the bounds then the split did;
+// save_session's arguments read straight into the records equal what the
+// tree readers make of them whenever they are read that way, and the file
+// text written straight from them is the records' file text.
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +17,8 @@
 #include "app/command_args.hpp"
 #include "app/records_json.hpp"
 #include "app/session_arg_text.hpp"
+#include "app/session_file.hpp"
+#include "base/json_bounds.hpp"
 #include "base/json_cursor.hpp"
 #include "framework/request_text.hpp"
 
@@ -47,6 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool taken = request.is_object() && request.contains("cmd") && request["cmd"].is_string();
     const auto split = mf::fw::split_request_text(text);
     require(split.has_value() == taken);
+
+    // Checked in one pass: as the bounds, then the split.
+    const auto checked = mf::fw::check_request_text(text);
+    if (auto bounded = mf::check_json_bounds(text, 1); !bounded) {
+        require(!checked && checked.error() == "invalid args: " + bounded.error());
+    } else if (!split) {
+        require(!checked && checked.error().starts_with("invalid request: "));
+    } else {
+        require(checked && checked->command == split->command && checked->args == split->args);
+    }
     if (!split) return 0;
     require(split->command == request["cmd"].get<std::string>());
     const json args = request.contains("args") ? request["args"] : json::object();
@@ -61,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto session = mf::session_from_args_text(split->args)) {
         const auto by_tree = mf::arg_session(src, "session");
         require(by_tree && compact(*by_tree) == compact(*session));
+    }
+    if (const auto file_text = mf::session_file_text_from_args_text(split->args)) {
+        const auto by_tree = mf::arg_session(src, "session");
+        require(by_tree && mf::session_file_text(*by_tree) == *file_text);
     }
     return 0;
 }

@@ -19,7 +19,6 @@
 #include <gio/gio.h>
 
 #include "base/fatal.hpp"
-#include "base/json_bounds.hpp"
 #include "base/json_write.hpp"
 #include "framework/command_table.hpp"
 #include "framework/gtk/gtk_app.hpp"
@@ -81,17 +80,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
             return TRUE;
         }
         GCharPtr text(jsc_value_to_string(value));
-        // Bounded before parsing: the parser, the event relay and every copy
-        // of the value recurse once per level, and a page can send any depth.
-        // The envelope is one level; the arguments get the rest.
-        if (auto bounded = check_json_bounds(text.get(), /*envelope=*/1); !bounded) {
-            resolve(std::unexpected("invalid args: " + bounded.error()));
-            return TRUE;
-        }
-        // Checked whole here, parsed later by whoever reads the arguments.
-        auto request = split_request_text(text.get());
+        // Bounded before anything parses it: the parser, the event relay and
+        // every copy of the value recurse once per level, and a page can send
+        // any depth. Checked whole here in one pass, parsed later by whoever
+        // reads the arguments.
+        auto request = check_request_text(text.get());
         if (!request) {
-            resolve(std::unexpected(std::string("invalid request: expected {\"cmd\": <name>, \"args\": <object>}")));
+            resolve(std::unexpected(std::move(request.error())));
             return TRUE;
         }
         app->route(*window, std::move(request->command), request->args, resolve);
