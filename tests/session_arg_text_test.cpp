@@ -100,8 +100,8 @@ TEST(SessionArgText, ReadsWhatTheTreeReadersReadOrGivesUp) {
 }
 
 // Written as it is read, the file's text is the records' text, byte for
-// byte; names out of order or repeated, or a version after the photos, need
-// the records.
+// byte, names out of order or repeated included; a version after the photos
+// needs the records.
 TEST(SessionArgText, FileTextWrittenAsReadIsTheRecordsText) {
     for (const auto& c : cases()) {
         SCOPED_TRACE(c.what);
@@ -111,20 +111,22 @@ TEST(SessionArgText, FileTextWrittenAsReadIsTheRecordsText) {
             EXPECT_EQ(*text, mf::session_file_text(*tree));
         }
     }
-    const std::pair<std::string, bool> cases_in_order[] = {  // arguments, written as read
+    const std::pair<std::string, bool> more[] = {  // arguments, written as read
         {args_with(R"({"version":7,"photos":{"a":{"level":"x","comment":" ","emails":[],"social":false},"b":{"comment":"\u00a0\t"},"c":{"emails":["e\"1","e\u00e92"]},"d":{"level":null,"social":true}}})"), true},
         {args_with(R"({"version":1,"photos":{"a":{},"b":{"comment":"\u2003"}}})"), true},
         {args_with(R"({"version":1,"photos":{"\u0061":{"comment":"x"},"a\u0000":{"comment":"y"},"b":{"comment":"z"}}})"), true},
-        {args_with(R"({"version":1,"photos":{"b":{"comment":"x"},"a":{"comment":"y"}}})"), false},
-        {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"a":{"comment":"y"}}})"), false},
-        {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"\u0061":{}}})"), false},
+        {args_with(R"({"version":1,"photos":{"b":{"comment":"x"},"a":{"comment":"y"}}})"), true},
+        {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"a":{"comment":"y"}}})"), true},
+        {args_with(R"({"version":1,"photos":{"c":{"social":true},"a":{"comment":"x"},"b":{},"a":{"comment":" "},"c":{"level":"non"},"b":{"level":"peut"}}})"), true},
+        {args_with(R"({"version":1,"photos":{"b":{},"a":{"comment":"\u00e9"},"\u0061":{"emails":["x"]},"a\u0000":{"social":true}}})"), true},
+        {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"\u0061":{}}})"), true},
         {args_with(R"({"version":1,"photos":{"IMG_10.jpg":{"social":true},"IMG_9.jpg":{"social":true}}})"), true},
         {args_with(R"({"photos":{"a":{"comment":"x"}},"version":1})"), false},
         {args_with(R"({"photos":{},"version":1})"), false},
         {args_with(R"({"version":1,"photos":{"a":{"comment":"x"}},"photos":{}})"), false},
         {args_with(R"({"version":3,"other":{"photos":[1]}})"), true},
     };
-    for (const auto& [args, written] : cases_in_order) {
+    for (const auto& [args, written] : more) {
         SCOPED_TRACE(args);
         const auto text = mf::session_file_text_from_args_text(args);
         EXPECT_EQ(text.has_value(), written);

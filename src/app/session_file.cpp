@@ -81,7 +81,8 @@ std::string session_file_text(const Session& session) {
     bool any = false;
     for (const auto& [name, mark] : session.photos) {
         if (is_blank_mark(mark)) continue;
-        append_mark_text(out, !any, mark.level.has_value(), !mark.comment.empty(), mark.emails.size(), mark.social,
+        append_mark_separator(out, !any);
+        append_mark_text(out, mark.level.has_value(), !mark.comment.empty(), mark.emails.size(), mark.social,
                          [&](std::string& to, MarkField field, std::size_t i) {
                              switch (field) {
                                  case MarkField::name: append_json_string(to, name); break;

@@ -32,16 +32,16 @@ bool is_blank_mark(const Mark& mark);
 std::string session_file_text(const Session& session);
 
 // That layout in pieces, for a writer that holds the strings' JSON text
-// rather than a Session: the head, each kept mark in name order, the end.
-// `text(out, field, i)` appends the JSON text of the mark's name, level,
-// comment or address `i`; the mark has a level, a comment, `emails`
-// addresses and social true as the flags say.
+// rather than a Session: the head, each kept mark in name order after its
+// separator, the end. `text(out, field, i)` appends the JSON text of the
+// mark's name, level, comment or address `i`; the mark has a level, a
+// comment, `emails` addresses and social true as the flags say.
 enum class MarkField { name, level, comment, email };
 void begin_session_text(std::string& out, std::uint32_t version);
+inline void append_mark_separator(std::string& out, bool first) { out += first ? "\n" : ",\n"; }
 template <class Text>
-void append_mark_text(std::string& out, bool first, bool level, bool comment, std::size_t emails, bool social,
-                      Text&& text) {
-    out += first ? "\n    " : ",\n    ";
+void append_mark_text(std::string& out, bool level, bool comment, std::size_t emails, bool social, Text&& text) {
+    out += "    ";
     text(out, MarkField::name, 0);
     out += ": {";
     const char* sep = "\n";
