@@ -11,6 +11,9 @@
 //   records: save_session from the records alone (text, write, flushes, rename)
 //   floor:   writing the same bytes to a temporary file, flushing it, renaming
 //            it over the session file and flushing the folder
+// With late marks, every tenth mark comes after all the others in the
+// request, as marks made after the folder was opened do (the page appends
+// them), so the names do not come in order.
 // The folder is made under MF_BENCH_DIR (default: the build folder, on a real
 // disk; a memory file system would make the flushes free).
 
@@ -34,6 +37,8 @@
 #include "app/dispatcher.hpp"
 #include "app/records_json.hpp"
 #include "app/session_file.hpp"
+#include "base/atomic_write.hpp"
+#include "base/json_write.hpp"
 #include "framework/app_handle.hpp"
 #include "framework/request_text.hpp"
 
@@ -119,11 +124,25 @@ void BM_SaveSession(benchmark::State& state) {
         return;
     }
     // The request as the page sends it.
+    const bool late_marks = state.range(1) != 0;
+    std::vector<const std::pair<const std::string, mf::Mark>*> order;
+    for (const auto& entry : session.photos) order.push_back(&entry);
+    if (late_marks) {
+        std::vector<const std::pair<const std::string, mf::Mark>*> early, late;
+        for (std::size_t i = 0; i < order.size(); ++i) (i % 10 == 9 ? late : early).push_back(order[i]);
+        order = std::move(early);
+        order.insert(order.end(), late.begin(), late.end());
+    }
     std::string request = "{\"cmd\":\"save_session\",\"args\":{\"folder\":";
     request += nlohmann::json(folder).dump();
-    request += ",\"session\":";
-    mf::write_session_json(request, session);
-    request += "}}";
+    request += ",\"session\":{\"version\":1,\"photos\":{";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0) request += ',';
+        mf::append_json_string(request, order[i]->first);
+        request += ':';
+        mf::write_mark_json(request, order[i]->second);
+    }
+    request += "}}}}";
     const std::string bytes = mf::session_file_text(session);
 
     InlineApp app;
@@ -147,6 +166,10 @@ void BM_SaveSession(benchmark::State& state) {
         }
         command.push_back(ms_since(t0));
         main_thread.push_back(std::chrono::duration<double, std::milli>(app.handed_off - t0).count());
+        if (command.size() == 1 && mf::read_whole_file(folder + "/.morrowfell.json").value_or("") != bytes) {
+            state.SkipWithError("the command wrote other bytes than the records' text");
+            break;
+        }
 
         t0 = Clock::now();
         if (!mf::save_session(folder, session)) {
@@ -175,7 +198,16 @@ void BM_SaveSession(benchmark::State& state) {
     std::filesystem::remove_all(folder, ec);
 }
 
-BENCHMARK(BM_SaveSession)->ArgName("marks")->Arg(100)->Arg(5000)->Arg(50000)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSession)
+    ->ArgNames({"marks", "late_marks"})
+    ->Args({100, 0})
+    ->Args({5000, 0})
+    ->Args({50000, 0})
+    ->Args({5000, 1})
+    ->Args({50000, 1})
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
