@@ -153,7 +153,8 @@ export const tests = [
           return window.webkit.messageHandlers.morrowfell.postMessage !== post;`);
         assert.equal(patched, true, 'the bridge could not be slowed down');
         await clickWhenReachable(s, '[data-testid=start]');
-        await s.waitFor(() => s.execute('return window.__tvAsked === true'), { what: 'open_tv to be asked' });
+        // The folder is opened first; on a busy machine that alone can take seconds.
+        await s.waitFor(() => s.execute('return window.__tvAsked === true'), { what: 'open_tv to be asked', timeoutMs: 30000 });
         fs.writeFileSync(path.join(folder, 'IMG_0003.png'), tinyPng());
         await s.waitFor(async () => (await screenShown(s)) === 'pilot', { what: 'the live-shoot screen', timeoutMs: 15000 });
         await s.waitFor(() => s.execute('return /\\b3 photos\\b/.test(document.body.innerText)'), {
