@@ -317,6 +317,32 @@ TEST_F(Thumbnail, CacheHitsAnswerWhateverIsThere) {
     EXPECT_EQ(make_thumbnail(third, thumbs), r_thumb);
 }
 
+// A thumbnail write cut off by a killed process leaves its temporary file;
+// the next process clears it when it first writes into the cache. A write
+// still going on in a live process (this one) is left alone.
+TEST_F(Thumbnail, TemporariesOfAKilledProcessAreClearedFromTheCache) {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    auto temp = [&](pid_t pid, int n) {
+        return "." + std::string(16, 'a' + n) + ".jpg.~mf." + host + "." + std::to_string(pid) + "." +
+               std::to_string(n) + ".tmp";
+    };
+    fs::create_directories(thumbs);
+    const std::string left = temp(child, 1), live = temp(::getpid(), 2);
+    for (const auto& name : {left, live}) {
+        std::FILE* f = std::fopen((thumbs + "/" + name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("half a thumbnail", f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(make_thumbnail(photo("p.jpg", {}), thumbs));
+    EXPECT_FALSE(fs::exists(thumbs + "/" + left));
+    EXPECT_TRUE(fs::exists(thumbs + "/" + live));
+}
+
 TEST_F(Thumbnail, ATouchedPhotoGetsANewNameAndTheOldFileStays) {
     const std::string path = photo("p.jpg", {});
     auto first = make_thumbnail(path, thumbs);

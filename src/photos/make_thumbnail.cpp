@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <unordered_set>
 
 #include "base/atomic_write.hpp"
 #include "base/fd.hpp"
 #include "base/os_error.hpp"
 #include "base/path_name.hpp"
+#include "base/temp_name.hpp"
 #include "photos/cache_key.hpp"
 #include "photos/convert.hpp"
 #include "photos/decode_image.hpp"
@@ -87,6 +90,18 @@ std::expected<Decoded, std::string> decode_png_road(const std::string& path, Bud
     return Decoded{std::move(*picture), 1};
 }
 
+// A process killed while writing a thumbnail leaves its temporary file in
+// the cache; the first write of each process into a folder clears them.
+void sweep_once(const std::string& folder) {
+    static std::mutex mutex;
+    static std::unordered_set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(folder).second) return;
+    }
+    remove_stale_temporaries(folder);
+}
+
 bool swaps_sides(std::uint16_t orientation) { return orientation >= 5 && orientation <= 8; }
 
 }  // namespace
@@ -105,6 +120,7 @@ std::expected<std::string, std::string> make_thumbnail(std::string path, std::st
     if (::stat(thumb_path.c_str(), &existing) == 0) return thumb_path;
 
     if (auto made = make_dirs(thumb_folder); !made) return std::unexpected(made.error());
+    sweep_once(thumb_folder);
 
     // Charged while the decoded pixels live (until the end of this job): the
     // workers together never decode more than the budget at once.
