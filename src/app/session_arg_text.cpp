@@ -1,6 +1,5 @@
 #include "app/session_arg_text.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -197,40 +196,33 @@ bool read_mark_tokens(JsonCursor& cur, std::string& key_scratch, MarkTokens& mar
     return cur.consume('}');
 }
 
-// The marks in name order, each kept one written as it is read. Names that
-// do not come in rising byte order are put in order afterwards: each mark's
-// text is then taken from where it was written, a repeated name's last mark
-// only (blank or not), as the records keep it.
+// The marks in name order, each kept one written as it is read; false when
+// the names do not come in strictly rising byte order (then the records,
+// sorted and with the last of a repeated name, are needed: putting the
+// written marks in order costs a second text as long as the first, which
+// costs more than reading the records).
 bool write_marks(JsonCursor& cur, std::string& out, bool& any) {
     if (!cur.consume('{')) return false;
     if (cur.consume('}')) return true;
-    struct Written {
-        std::string name;
-        std::size_t begin = 0;
-        std::size_t end = 0;  // begin when the mark is blank
-    };
-    std::vector<Written> written;
-    const std::size_t head = out.size();
-    bool in_order = true;
     std::string key;
+    std::string previous;
     std::string name_scratch;
     std::string scratch;
     MarkTokens mark;
-    for (;;) {
+    for (bool first = true;; first = false) {
         std::string_view name_token;
         bool name_escaped = false;
         if (!cur.string_token(name_token, name_escaped) || !cur.consume(':')) return false;
         const std::string_view name = token_text(name_token, name_escaped, name_scratch);
-        if (in_order && !written.empty() && !(std::string_view(written.back().name) < name)) in_order = false;
+        if (!first && !(std::string_view(previous) < name)) return false;
+        previous.assign(name);
         mark.reset();
         if (!read_mark_tokens(cur, key, mark)) return false;
         const bool comment = mark.comment.size() > 2;
         const bool blank = mark.level.empty() && mark.emails.empty() && !mark.social &&
                            (!comment || trim_white_space(token_text(mark.comment, mark.comment_escaped, scratch)).empty());
-        Written& w = written.emplace_back(Written{std::string(name), out.size(), out.size()});
         if (!blank) {
             append_mark_separator(out, !any);
-            w.begin = out.size();
             append_mark_text(out, !mark.level.empty(), comment, mark.emails.size(), mark.social,
                              [&](std::string& to, MarkField field, std::size_t i) {
                                  switch (field) {
@@ -244,30 +236,11 @@ bool write_marks(JsonCursor& cur, std::string& out, bool& any) {
                                          break;
                                  }
                              });
-            w.end = out.size();
             any = true;
         }
         if (cur.consume(',')) continue;
-        if (!cur.consume('}')) return false;
-        break;
+        return cur.consume('}');
     }
-    if (in_order) return true;
-    std::stable_sort(written.begin(), written.end(),
-                     [](const Written& a, const Written& b) { return a.name < b.name; });
-    std::string sorted;
-    sorted.reserve(out.size());
-    sorted.append(out, 0, head);
-    any = false;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        const Written& w = written[i];
-        if (i + 1 < written.size() && written[i + 1].name == w.name) continue;  // a later mark of this name wins
-        if (w.begin == w.end) continue;
-        append_mark_separator(sorted, !any);
-        sorted.append(out, w.begin, w.end - w.begin);
-        any = true;
-    }
-    out = std::move(sorted);
-    return true;
 }
 
 // The session's file text, when it is an object whose version comes before

@@ -27,8 +27,8 @@ std::optional<Session> session_from_args_text(std::string_view args);
 
 // What session_file_text makes of the `session` argument, written as it is
 // read with no records in between, when besides the above its version comes
-// before its photos (as the page sends it). Names out of order or repeated
-// are put in order as the records would be.
+// before its photos and the photos' names come in rising byte order, each
+// once (as the page sends a session it read, before marks made later).
 std::optional<std::string> session_file_text_from_args_text(std::string_view args);
 
 }  // namespace mf
