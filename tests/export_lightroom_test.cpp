@@ -231,8 +231,12 @@ TEST(ExportLightroom, WritesOnlyRegularFilesAndNeverThroughALink) {
         EXPECT_EQ(raw.read("A.xmp"), xmp::new_sidecar(5, "Green", "")) << c.what << ": earlier sidecars stay";
         EXPECT_FALSE(raw.exists("C.xmp")) << c.what;
         EXPECT_EQ(outside.listing(), outside_before) << c.what << ": nothing outside is touched";
-        if (outside.exists("target.xmp")) EXPECT_EQ(outside.read("target.xmp"), old) << c.what;
-        if (std::string(c.named) == "B.xmp.bak") EXPECT_EQ(raw.read("B.xmp"), old) << c.what << ": sidecar untouched";
+        if (outside.exists("target.xmp")) {
+            EXPECT_EQ(outside.read("target.xmp"), old) << c.what;
+        }
+        if (std::string(c.named) == "B.xmp.bak") {
+            EXPECT_EQ(raw.read("B.xmp"), old) << c.what << ": sidecar untouched";
+        }
         EXPECT_FALSE(has_temporaries(raw)) << c.what;
     }
 }
@@ -367,7 +371,9 @@ TEST(ExportLightroom, KilledAtAnyMomentLosesNothingAndLeavesNoTemporaryForGood) 
     for (int i = 0; i < kCount; ++i) {
         const std::string stem = "S" + std::to_string(i);
         EXPECT_EQ(raw.read(stem + ".xmp"), expected[i]) << stem;
-        if (original[i]) EXPECT_EQ(raw.read(stem + ".xmp.bak"), *original[i]) << stem;
+        if (original[i]) {
+            EXPECT_EQ(raw.read(stem + ".xmp.bak"), *original[i]) << stem;
+        }
     }
 }
 

@@ -170,7 +170,9 @@ TEST(JsonCursor, CheckedTextIsPassedOverWhereTheCheckingSkipEnds) {
         ASSERT_TRUE(tokens.string_token(token, escaped));
         EXPECT_EQ(token, value);
         EXPECT_EQ(escaped, value.find('\\') != std::string::npos) << value;
-        if (!escaped) EXPECT_EQ(token.substr(1, token.size() - 2), json::parse(value).get<std::string>());
+        if (!escaped) {
+            EXPECT_EQ(token.substr(1, token.size() - 2), json::parse(value).get<std::string>());
+        }
     }
 }
 

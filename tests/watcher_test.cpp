@@ -133,7 +133,9 @@ void write_slowly(PhotoWatch& watch, const std::string& path, const mf::test::By
                   const std::vector<std::size_t>& cuts, std::chrono::milliseconds pause, bool preset = false) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
-    if (preset) ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+    if (preset) {
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+    }
     std::size_t from = 0;
     for (std::size_t i = 0; i <= cuts.size(); ++i) {
         const std::size_t to = i < cuts.size() ? cuts[i] : bytes.size();

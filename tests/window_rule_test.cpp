@@ -43,7 +43,9 @@ TEST_P(WindowRule, ClosesTvOnlyWhenMainIsDestroyed) {
     mf::on_main_window_event(app, c.label, c.event);
     // The close request is queued, never carried out inside the rule.
     const bool had_tv = std::find(c.open.begin(), c.open.end(), "tv") != c.open.end();
-    if (c.label != "tv") EXPECT_EQ(app.has_window("tv"), had_tv) << "changed before the loop ran";
+    if (c.label != "tv") {
+        EXPECT_EQ(app.has_window("tv"), had_tv) << "changed before the loop ran";
+    }
     app.main_queue().run_until_idle(std::chrono::milliseconds(20), std::chrono::seconds(2));
 
     EXPECT_EQ(app.window_labels(), c.after);
