@@ -127,6 +127,16 @@ describe('SelectionScreen grid', () => {
     expect(screen.getByText('3 photos · 0 notée')).toBeTruthy();
   });
 
+  it('shows a photo announced onto the same list, as the session model adds it', () => {
+    const model = seance(names(2));
+    const list = [...model.photos];
+    const { rerender } = renderScreen({ ...model, photos: list });
+    list.push(photo(names(3)[2]));
+    rerender(<SelectionScreen seance={{ ...model, photos: list }} onHome={() => {}} onTheme={() => {}} />);
+    expect(tiles()).toEqual(names(3));
+    expect(screen.getByText('3 photos · 0 notée')).toBeTruthy();
+  });
+
   it('goes home, opens the theme dialog and closes the TV, ignoring its failure', async () => {
     invoke.mockImplementation(async (cmd: string) => {
       if (cmd === 'close_tv') throw new Error('no TV');

@@ -38,8 +38,10 @@ export function SelectionScreen({ seance, onHome, onTheme }: SelectionScreenProp
   const [exportOpen, setExportOpen] = useState(false);
   const [detail, setDetail] = useState<{ name: string; list: Photo[] } | null>(null);
 
-  const counts = useMemo(() => countByFilter(photos, marks), [photos, marks]);
-  const shown = useMemo(() => filterPhotos(photos, marks, filter), [photos, marks, filter]);
+  // Announced photos are pushed onto the same list: its length is part of what is shown.
+  const count = photos.length;
+  const counts = useMemo(() => countByFilter(photos, marks), [photos, count, marks]);
+  const shown = useMemo(() => filterPhotos(photos, marks, filter), [photos, count, marks, filter]);
 
   // The detail list is the filtered list as it was when the tile was opened.
   const onOpen = useCallback((photo: Photo) => setDetail({ name: photo.name, list: shown }), [shown]);
