@@ -4,7 +4,7 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 
 import { deferred } from '../test/deferred';
 import { invoke, resetFakeBridge } from '../test/fakeBridge';
-import { maxInFlight, queueThumbnail, resetThumbnailQueue } from './thumbnailQueue';
+import { maxInFlight, pauseThumbnails, queueThumbnail, resetThumbnailQueue } from './thumbnailQueue';
 
 const sent = () => invoke.mock.calls.filter(([c]) => c === 'thumbnail').map(([, a]) => (a as { path: string }).path);
 
@@ -67,5 +67,47 @@ describe('thumbnail queue', () => {
     answers.get('d')!.resolve('/t/d.jpg');
     await vi.waitFor(() => expect(done).toHaveBeenCalledTimes(3));
     expect(sent()).not.toContain('c');
+  });
+
+  it('keeps tiles only near the screen waiting while a tile on screen is still being made', async () => {
+    const done = vi.fn();
+    const onScreen = new Set(['a', 'b', 'c']);
+    for (const p of ['a', 'b', 'c', 'x', 'y']) queueThumbnail(p, done, () => onScreen.has(p));
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b']));
+    answers.get('a')!.resolve('/t/a.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'c']));
+    // b and c on screen in flight: the free place stays free rather than go to y.
+    answers.get('b')!.resolve('/t/b.jpg');
+    await vi.waitFor(() => expect(done).toHaveBeenCalledTimes(2));
+    await Promise.resolve();
+    expect(sent()).toEqual(['a', 'b', 'c']);
+    // c scrolled out of view while being made: the near tiles go ahead.
+    onScreen.delete('c');
+    answers.get('c')!.resolve('/t/c.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'c', 'y', 'x']));
+  });
+
+  it('holds every request while paused, a later pause extending it, then sends them in the usual order', async () => {
+    vi.useFakeTimers();
+    try {
+      const done = vi.fn();
+      pauseThumbnails(150);
+      for (const p of ['a', 'b', 'c']) queueThumbnail(p, done);
+      await vi.advanceTimersByTimeAsync(100);
+      pauseThumbnails(150);
+      await vi.advanceTimersByTimeAsync(100);
+      expect(sent()).toEqual([]);
+      await vi.advanceTimersByTimeAsync(60);
+      expect(sent()).toEqual(['c', 'b']);
+      // A pause leaves the requests in flight alone; the next place frees up after it.
+      pauseThumbnails(150);
+      answers.get('c')!.resolve('/t/c.jpg');
+      await vi.advanceTimersByTimeAsync(100);
+      expect(sent()).toEqual(['c', 'b']);
+      await vi.advanceTimersByTimeAsync(60);
+      expect(sent()).toEqual(['c', 'b', 'a']);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

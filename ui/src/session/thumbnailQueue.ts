@@ -5,7 +5,10 @@ import { api } from './api';
  * native side has workers; the rest wait here, the most recently queued
  * first, so that after a fast scroll the tiles now on screen come before the
  * ones scrolled past; and among them those on screen now before those only
- * near it. A request not yet sent can be taken back.
+ * near it. A tile only near the screen waits while any on screen is still
+ * waiting or being made, so that it takes no processor time from them. While
+ * a list is flung past, nothing is sent: its tiles would be gone before their
+ * thumbnails were made. A request not yet sent can be taken back.
  */
 interface Job {
   path: string;
@@ -17,22 +20,33 @@ interface Job {
 export const maxInFlight = (): number => Math.max(2, (typeof navigator !== 'undefined' && navigator.hardwareConcurrency) || 2);
 
 const waiting: Job[] = [];
-let inFlight = 0;
+const inFlight = new Set<Job>();
+let pausedUntil = 0;
+let resume: ReturnType<typeof setTimeout> | undefined;
 
-/** The latest queued request whose tile is on screen, else the latest queued. */
-function takeNext(): Job {
+// A job without an on-screen test counts as on screen.
+const shown = (job: Job): boolean => job.onScreen?.() ?? true;
+
+/**
+ * The latest queued request whose tile is on screen; else, when no tile on
+ * screen is being made, the latest queued; else none.
+ */
+function takeNext(): Job | undefined {
   for (let i = waiting.length - 1; i >= 0; i--) {
-    if (waiting[i].onScreen?.()) return waiting.splice(i, 1)[0];
+    if (shown(waiting[i])) return waiting.splice(i, 1)[0];
   }
-  return waiting.pop()!;
+  for (const job of inFlight) if (shown(job)) return undefined;
+  return waiting.pop();
 }
 
 function pump(): void {
-  while (inFlight < maxInFlight() && waiting.length > 0) {
+  if (Date.now() < pausedUntil) return;
+  while (inFlight.size < maxInFlight() && waiting.length > 0) {
     const job = takeNext();
-    inFlight += 1;
+    if (!job) return;
+    inFlight.add(job);
     const settle = (thumbPath: string | null) => {
-      inFlight -= 1;
+      inFlight.delete(job);
       job.done(thumbPath);
       pump();
     };
@@ -62,8 +76,21 @@ export function queueThumbnail(path: string, done: (thumbPath: string | null) =>
   };
 }
 
-/** Only for tests: forgets waiting requests and the count in flight. */
+/**
+ * Sends nothing more for `ms` from now (a later call may extend it); requests
+ * keep queueing meanwhile and go out, in the usual order, when it ends.
+ */
+export function pauseThumbnails(ms: number): void {
+  pausedUntil = Math.max(pausedUntil, Date.now() + ms);
+  clearTimeout(resume);
+  resume = setTimeout(pump, pausedUntil - Date.now());
+}
+
+/** Only for tests: forgets waiting requests, those in flight and any pause. */
 export function resetThumbnailQueue(): void {
   waiting.length = 0;
-  inFlight = 0;
+  inFlight.clear();
+  pausedUntil = 0;
+  clearTimeout(resume);
+  resume = undefined;
 }
