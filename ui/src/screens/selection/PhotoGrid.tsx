@@ -1,6 +1,7 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import type { Mark, Photo } from '../../session/types';
-import { FIRST_DRAW, rowsInView, type GridGeometry, type RowRange } from './gridWindow';
+import { pauseThumbnails } from '../../session/thumbnailQueue';
+import { FIRST_DRAW, FLING_SETTLE_MS, flung, rowsInView, sameRows, type GridGeometry, type RowRange, type ScrollStep } from './gridWindow';
 import { PhotoTile } from './PhotoTile';
 
 export interface PhotoGridProps {
@@ -9,69 +10,115 @@ export interface PhotoGridProps {
   onOpen: (photo: Photo) => void;
 }
 
-/** What is drawn: the rows, and the geometry they were placed with. */
-interface Drawn extends RowRange, GridGeometry {
+interface Layout extends GridGeometry {
   tileHeight: number;
 }
 
-const sameDrawn = (a: Drawn, b: Drawn) =>
-  a.first === b.first && a.end === b.end && a.columns === b.columns && a.pitch === b.pitch && a.tileHeight === b.tileHeight;
+/** The layout and the rows drawn with it. */
+interface View {
+  layout: Layout;
+  rows: RowRange;
+}
 
-/** The columns and row pitch as the style sheet lays the drawn tiles out; null while there is nothing laid out. */
-function measure(grid: HTMLElement): (GridGeometry & { tileHeight: number }) | null {
-  const style = getComputedStyle(grid);
+const sameLayout = (a: Layout, b: Layout) => a.columns === b.columns && a.pitch === b.pitch && a.tileHeight === b.tileHeight;
+
+/** The columns, row pitch and tile height the style sheet gives a row of tiles; null while nothing is laid out. */
+function measure(row: Element): Layout | null {
+  const style = getComputedStyle(row);
   const tracks = style.gridTemplateColumns;
   const columns = tracks && tracks !== 'none' ? tracks.split(' ').filter(Boolean).length : 0;
-  const tiles = grid.children;
-  if (columns === 0 || tiles.length === 0) return null;
-  const first = tiles[0].getBoundingClientRect();
-  const pitch = tiles.length > columns ? tiles[columns].getBoundingClientRect().top - first.top : first.height + (parseFloat(style.rowGap) || 0);
-  return pitch > 0 && first.height > 0 ? { columns, pitch, tileHeight: first.height } : null;
+  const tile = row.firstElementChild;
+  if (columns === 0 || !tile) return null;
+  const tileHeight = tile.getBoundingClientRect().height;
+  const pitch = tileHeight + (parseFloat(style.rowGap) || 0);
+  return tileHeight > 0 ? { columns, pitch, tileHeight } : null;
 }
 
 /**
  * The photo grid in its scrolling box. Only the rows near the visible part
- * are in the page, placed where they belong in a space as tall as the whole
- * grid: a session of thousands of photos opens, filters and scrolls at the
- * cost of a few screens of tiles.
+ * are in the page, each placed on its own where it belongs in a space as tall
+ * as the whole grid: a session of thousands of photos opens, filters and
+ * scrolls at the cost of a few screens of tiles, and a row that comes or goes
+ * while scrolling leaves the others where they are, so they are not painted
+ * again.
  */
 export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
   const scroller = useRef<HTMLElement>(null);
   const space = useRef<HTMLDivElement>(null);
-  const grid = useRef<HTMLDivElement>(null);
-  const geometry = useRef<ReturnType<typeof measure>>(null);
-  const [drawn, setDrawn] = useState<Drawn | null>(null);
+  // No layout until the first tiles are laid out: they are drawn as one grid to measure it.
+  const [view, setView] = useState<View | null>(null);
+  const current = useRef(view);
+  current.current = view;
   const count = photos.length;
+  const counted = useRef(count);
+  counted.current = count;
 
-  const refresh = useCallback(() => {
+  // The rows in view; `remeasure` reads the layout from the first drawn row first.
+  const refresh = useCallback((remeasure: boolean) => {
     const box = scroller.current;
-    if (!box || !space.current || !grid.current || box.clientHeight === 0) return;
-    geometry.current = measure(grid.current) ?? geometry.current;
-    const g = geometry.current;
-    if (!g) return;
-    const next = { ...g, ...rowsInView(count, g, box.scrollTop - space.current.offsetTop, box.clientHeight) };
-    setDrawn((prev) => (prev && sameDrawn(prev, next) ? prev : next));
-  }, [count]);
+    const prev = current.current;
+    if (!box || !space.current || box.clientHeight === 0) return;
+    let layout = prev?.layout ?? null;
+    if (remeasure || !layout) {
+      const row = space.current.firstElementChild;
+      const fresh = row ? measure(row) : null;
+      if (fresh && !(layout && sameLayout(layout, fresh))) layout = fresh;
+    }
+    if (!layout) return;
+    const rows = rowsInView(counted.current, layout, box.scrollTop - space.current.offsetTop, box.clientHeight);
+    if (prev && prev.layout === layout && sameRows(prev.rows, rows)) return;
+    current.current = { layout, rows };
+    setView(current.current);
+  }, []);
 
-  // After each drawing (new rows, another list) and whenever the box changes size.
-  useLayoutEffect(refresh);
+  // On the first drawing and whenever the box changes size the layout is read
+  // again; scrolling only works out the rows.
   useLayoutEffect(() => {
+    refresh(true);
     if (!scroller.current || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(refresh);
+    const observer = new ResizeObserver(() => refresh(true));
     observer.observe(scroller.current);
     return () => observer.disconnect();
   }, [refresh]);
+  // A list of another length: other rows may be in view.
+  useLayoutEffect(() => refresh(false), [count, refresh]);
 
-  const shown = drawn ? photos.slice(drawn.first * drawn.columns, drawn.end * drawn.columns) : photos.slice(0, FIRST_DRAW);
-  const rows = drawn ? Math.ceil(count / drawn.columns) : 0;
+  // While the grid is flung past, its tiles' thumbnails wait until it slows down.
+  const lastStep = useRef<ScrollStep | null>(null);
+  const onScroll = () => {
+    const box = scroller.current;
+    if (box) {
+      const step = { at: performance.now(), top: box.scrollTop };
+      if (lastStep.current && flung(lastStep.current, step)) pauseThumbnails(FLING_SETTLE_MS);
+      lastStep.current = step;
+    }
+    refresh(false);
+  };
+
+  const tile = (photo: Photo) => <PhotoTile key={photo.path} photo={photo} mark={marks[photo.name]} onOpen={onOpen} />;
+  const drawn = [];
+  const layout = view?.layout;
+  if (view && layout) {
+    const end = Math.min(view.rows.end, Math.ceil(count / layout.columns));
+    for (let r = view.rows.first; r < end; r++) {
+      drawn.push(
+        <div key={r} className="sel-grid sel-row" style={{ top: r * layout.pitch }}>
+          {photos.slice(r * layout.columns, (r + 1) * layout.columns).map(tile)}
+        </div>,
+      );
+    }
+  } else {
+    drawn.push(
+      <div key={0} className="sel-grid">
+        {photos.slice(0, FIRST_DRAW).map(tile)}
+      </div>,
+    );
+  }
+  const total = layout ? Math.ceil(count / layout.columns) : 0;
   return (
-    <main className="sel-scroll" ref={scroller} onScroll={refresh}>
-      <div className="sel-grid-space" ref={space} style={drawn ? { height: rows > 0 ? (rows - 1) * drawn.pitch + drawn.tileHeight : 0 } : undefined}>
-        <div className={drawn ? 'sel-grid placed' : 'sel-grid'} ref={grid} style={drawn ? { top: drawn.first * drawn.pitch } : undefined}>
-          {shown.map((photo) => (
-            <PhotoTile key={photo.path} photo={photo} mark={marks[photo.name]} onOpen={onOpen} />
-          ))}
-        </div>
+    <main className="sel-scroll" ref={scroller} onScroll={onScroll}>
+      <div className="sel-grid-space" ref={space} style={layout ? { height: total > 0 ? (total - 1) * layout.pitch + layout.tileHeight : 0 } : undefined}>
+        {drawn}
       </div>
     </main>
   );

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { rowsInView } from './gridWindow';
+import { FLING_PX_PER_S, flung, rowsInView } from './gridWindow';
 
 describe('rowsInView', () => {
   // 6 columns, a row every 200 px, a box 700 px high, 300 px of margin.
@@ -14,5 +14,20 @@ describe('rowsInView', () => {
     ['scrolled past the end of a list that shrank', 12, 10000, { first: 2, end: 2 }],
   ])('%s', (_, count, top, rows) => {
     expect(rowsInView(count, grid, top, 700)).toEqual(rows);
+  });
+});
+
+describe('flung', () => {
+  const fast = FLING_PX_PER_S / 50; // px in 16 ms, a little faster than the limit
+  it.each([
+    ['steps of a fast scroll, down', { at: 0, top: 0 }, { at: 16, top: fast }, true],
+    ['steps of a fast scroll, up', { at: 0, top: 5000 }, { at: 16, top: 5000 - fast }, true],
+    ['steps of a slow scroll', { at: 0, top: 0 }, { at: 16, top: 20 }, false],
+    ['steps 200 ms apart on a busy machine', { at: 0, top: 0 }, { at: 200, top: 800 }, true],
+    ['two steps in the same millisecond', { at: 5, top: 0 }, { at: 5, top: 10 }, true],
+    ['one jump after a pause', { at: 0, top: 0 }, { at: 1000, top: 90000 }, false],
+    ['no move', { at: 0, top: 300 }, { at: 16, top: 300 }, false],
+  ])('%s', (_, prev, next, expected) => {
+    expect(flung(prev, next)).toBe(expected);
   });
 });

@@ -33,3 +33,33 @@ export function rowsInView(count: number, { columns, pitch }: GridGeometry, top:
 }
 
 export const sameRows = (a: RowRange, b: RowRange): boolean => a.first === b.first && a.end === b.end;
+
+/**
+ * Faster than this the grid is flung past rather than looked at: a tile
+ * crosses the visible part and its margin in well under a second, less than
+ * the workers need for the thumbnails of a screen.
+ */
+export const FLING_PX_PER_S = 2500;
+
+/** How long after the last fast scroll step thumbnails are held back. */
+export const FLING_SETTLE_MS = 200;
+
+/** Scroll steps further apart than this are not one continuous scroll (a busy machine draws a frame in 100-200 ms). */
+const STEP_GAP_MS = 250;
+
+/** One scroll position of the grid and when it was reached (milliseconds). */
+export interface ScrollStep {
+  at: number;
+  top: number;
+}
+
+/**
+ * Whether going from `prev` to `next` is part of a fling: steps of one
+ * continuous scroll faster than FLING_PX_PER_S. A single jump after a pause
+ * (a key, a click on the scroll bar) is not.
+ */
+export function flung(prev: ScrollStep, next: ScrollStep): boolean {
+  const elapsed = next.at - prev.at;
+  if (elapsed > STEP_GAP_MS) return false;
+  return (Math.abs(next.top - prev.top) * 1000) / Math.max(elapsed, 1) > FLING_PX_PER_S;
+}
