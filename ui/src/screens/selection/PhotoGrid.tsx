@@ -12,6 +12,7 @@ export interface PhotoGridProps {
 
 interface Layout extends GridGeometry {
   tileHeight: number;
+  tileWidth: number;
 }
 
 /** The layout and the rows drawn with it. */
@@ -20,18 +21,33 @@ interface View {
   rows: RowRange;
 }
 
-const sameLayout = (a: Layout, b: Layout) => a.columns === b.columns && a.pitch === b.pitch && a.tileHeight === b.tileHeight;
+const sameLayout = (a: Layout, b: Layout) =>
+  a.columns === b.columns && a.pitch === b.pitch && a.tileHeight === b.tileHeight && a.tileWidth === b.tileWidth;
 
-/** The columns, row pitch and tile height the style sheet gives a row of tiles; null while nothing is laid out. */
-function measure(row: Element): Layout | null {
-  const style = getComputedStyle(row);
-  const tracks = style.gridTemplateColumns;
-  const columns = tracks && tracks !== 'none' ? tracks.split(' ').filter(Boolean).length : 0;
-  const tile = row.firstElementChild;
-  if (columns === 0 || !tile) return null;
-  const tileHeight = tile.getBoundingClientRect().height;
-  const pitch = tileHeight + (parseFloat(style.rowGap) || 0);
-  return tileHeight > 0 ? { columns, pitch, tileHeight } : null;
+/**
+ * The columns, row pitch and tile size the style sheet gives a row of tiles,
+ * read from a fresh copy of the first drawn row's first tile: WebKit keeps the
+ * height of a tile already laid out when only its width changes. Null while
+ * nothing is laid out.
+ */
+function measure(space: HTMLElement): Layout | null {
+  const tile = space.firstElementChild?.firstElementChild;
+  if (!tile) return null;
+  const probe = document.createElement('div');
+  probe.className = 'sel-grid sel-row';
+  probe.style.visibility = 'hidden';
+  probe.append(tile.cloneNode(true));
+  space.append(probe);
+  try {
+    const style = getComputedStyle(probe);
+    const tracks = style.gridTemplateColumns;
+    const columns = tracks && tracks !== 'none' ? tracks.split(' ').filter(Boolean).length : 0;
+    const box = probe.firstElementChild!.getBoundingClientRect();
+    const pitch = box.height + (parseFloat(style.rowGap) || 0);
+    return columns > 0 && box.height > 0 ? { columns, pitch, tileHeight: box.height, tileWidth: box.width } : null;
+  } finally {
+    probe.remove();
+  }
 }
 
 /**
@@ -60,8 +76,7 @@ export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
     if (!box || !space.current || box.clientHeight === 0) return;
     let layout = prev?.layout ?? null;
     if (remeasure || !layout) {
-      const row = space.current.firstElementChild;
-      const fresh = row ? measure(row) : null;
+      const fresh = measure(space.current);
       if (fresh && !(layout && sameLayout(layout, fresh))) layout = fresh;
     }
     if (!layout) return;
@@ -102,7 +117,8 @@ export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
     const end = Math.min(view.rows.end, Math.ceil(count / layout.columns));
     for (let r = view.rows.first; r < end; r++) {
       drawn.push(
-        <div key={r} className="sel-grid sel-row" style={{ top: r * layout.pitch }}>
+        // Rows of another tile width are drawn afresh: WebKit would keep their tiles' old height.
+        <div key={`${r}@${layout.tileWidth}`} className="sel-grid sel-row" style={{ top: r * layout.pitch }}>
           {photos.slice(r * layout.columns, (r + 1) * layout.columns).map(tile)}
         </div>,
       );
