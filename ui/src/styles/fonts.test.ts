@@ -64,3 +64,21 @@ describe('embedded fonts', () => {
     for (const face of faces) expect(existsSync(join(modules, face.file!)), face.file!).toBe(true);
   });
 });
+
+describe('fonts preloaded by the page', () => {
+  const html = readFileSync(join(__dirname, '..', '..', 'index.html'), 'utf8');
+  const preloads = [...html.matchAll(/<link\s[^>]*rel="preload"[^>]*>/g)].map(([tag]) => ({
+    as: tag.match(/\bas="([^"]+)"/)?.[1],
+    crossorigin: /\bcrossorigin\b/.test(tag),
+    file: tag.match(/\bhref="\/node_modules\/([^"]+)"/)?.[1],
+  }));
+
+  it('preloads the Latin face of each family, as the sheets name it', () => {
+    // A preload that is not the very file of a face, or not fetched the way
+    // a face is (CORS), is fetched a second time by the face.
+    const latin = faces.filter((f) => f.range === RANGES.latin).map((f) => f.file);
+    expect(preloads.map((p) => p.file).sort()).toEqual([...latin].sort());
+    for (const p of preloads) expect(p, p.file).toMatchObject({ as: 'font', crossorigin: true });
+  });
+});
+
