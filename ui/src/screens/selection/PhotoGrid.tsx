@@ -61,8 +61,10 @@ function measure(space: HTMLElement): Layout | null {
 export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
   const scroller = useRef<HTMLElement>(null);
   const space = useRef<HTMLDivElement>(null);
-  // No layout until the first tiles are laid out: they are drawn as one grid to measure it.
+  // No layout until a first tile is laid out: it is drawn alone to measure it.
   const [view, setView] = useState<View | null>(null);
+  // Where nothing is laid out at all, the first tiles are drawn as one plain grid.
+  const [unplaced, setUnplaced] = useState(false);
   const current = useRef(view);
   current.current = view;
   const count = photos.length;
@@ -73,13 +75,17 @@ export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
   const refresh = useCallback((remeasure: boolean) => {
     const box = scroller.current;
     const prev = current.current;
-    if (!box || !space.current || box.clientHeight === 0) return;
+    if (!box || !space.current) return;
     let layout = prev?.layout ?? null;
     if (remeasure || !layout) {
       const fresh = measure(space.current);
       if (fresh && !(layout && sameLayout(layout, fresh))) layout = fresh;
     }
-    if (!layout) return;
+    if (!layout) {
+      setUnplaced(true);
+      return;
+    }
+    if (box.clientHeight === 0) return;
     const rows = rowsInView(counted.current, layout, box.scrollTop - space.current.offsetTop, box.clientHeight);
     if (prev && prev.layout === layout && sameRows(prev.rows, rows)) return;
     current.current = { layout, rows };
@@ -126,7 +132,7 @@ export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
   } else {
     drawn.push(
       <div key={0} className="sel-grid">
-        {photos.slice(0, FIRST_DRAW).map(tile)}
+        {photos.slice(0, unplaced ? FIRST_DRAW : 1).map(tile)}
       </div>,
     );
   }

@@ -6,7 +6,7 @@
 /** How far beyond the visible part rows are drawn, as far as tiles ask for their thumbnails. */
 export const GRID_MARGIN = 300;
 
-/** Tiles drawn before the box has been laid out once. */
+/** Tiles drawn where the page lays nothing out, so that rows cannot be placed. */
 export const FIRST_DRAW = 48;
 
 /** The grid as laid out: columns, and the distance from one row's top to the next. */
