@@ -1,6 +1,7 @@
 #include "app/dispatcher.hpp"
 
 #include <array>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -56,6 +57,32 @@ void start_open_folder(Ctx c, fw::InvokeRequest& request) {
 // the request's text (or tree) on the queue and written there. The request
 // goes with the job, so a long session's arguments are freed off the main
 // thread too.
+// The buffer a save makes the session file's text in, kept from one save to
+// the next: a long session's text (megabytes) then lands in memory already
+// mapped instead of pages faulted in afresh for every save. A save running
+// while another holds it uses a buffer of its own; one larger than the kept
+// size is let go.
+class SessionTextBuffer {
+public:
+    SessionTextBuffer() : lock_(mutex_, std::try_to_lock) {
+        if (lock_.owns_lock()) text_ = &kept_;
+    }
+    ~SessionTextBuffer() {
+        if (lock_.owns_lock() && kept_.capacity() > kKeep) std::string().swap(kept_);
+    }
+    SessionTextBuffer(const SessionTextBuffer&) = delete;
+    SessionTextBuffer& operator=(const SessionTextBuffer&) = delete;
+    std::string& operator*() { return *text_; }
+
+private:
+    static constexpr std::size_t kKeep = 64u << 20;
+    static inline std::mutex mutex_;
+    static inline std::string kept_;
+    std::unique_lock<std::mutex> lock_;
+    std::string own_;
+    std::string* text_ = &own_;
+};
+
 void start_save_session(Ctx c, fw::InvokeRequest& request) {
     std::optional<std::string> folder_text;
     if (!request.payload_text.empty()) {
@@ -68,7 +95,7 @@ void start_save_session(Ctx c, fw::InvokeRequest& request) {
     queue_session_work(c.app, c.state, *folder, [&app = c.app, folder = *folder, request = std::move(request)]() mutable {
         fw::Answer answer = fw::guarded("save_session", [&]() -> fw::Answer {
             if (!request.payload_text.empty()) {
-                if (auto text = session_file_text_from_args_text(request.payload_text))
+                if (SessionTextBuffer text; session_file_text_from_args_text(request.payload_text, *text))
                     return save_session_text(folder, *text);
                 if (auto session = session_from_args_text(request.payload_text)) return save_session(folder, *session);
                 fw::parse_payload(request);

@@ -296,10 +296,15 @@ std::optional<Session> session_from_args_text(std::string_view args) {
     return session;
 }
 
+bool session_file_text_from_args_text(std::string_view args, std::string& out) {
+    out.clear();
+    out.reserve(2 * args.size() + 64);  // the pretty layout about doubles a page's compact text
+    return read_member(args, "session", [&](JsonCursor& cur) { return write_session(cur, out); });
+}
+
 std::optional<std::string> session_file_text_from_args_text(std::string_view args) {
     std::string out;
-    out.reserve(2 * args.size() + 64);  // the pretty layout about doubles a page's compact text
-    if (!read_member(args, "session", [&](JsonCursor& cur) { return write_session(cur, out); })) return std::nullopt;
+    if (!session_file_text_from_args_text(args, out)) return std::nullopt;
     return out;
 }
 

@@ -31,4 +31,8 @@ std::optional<Session> session_from_args_text(std::string_view args);
 // once (as the page sends a session it read, before marks made later).
 std::optional<std::string> session_file_text_from_args_text(std::string_view args);
 
+// The same into `out` (emptied first; its storage is reused); false where the
+// above gives nothing.
+bool session_file_text_from_args_text(std::string_view args, std::string& out);
+
 }  // namespace mf
