@@ -41,7 +41,6 @@ TEST(AppConfig, MainWindow) {
     EXPECT_EQ(w.min_width, 1000);
     EXPECT_EQ(w.min_height, 680);
     EXPECT_TRUE(w.center);
-    EXPECT_EQ(w.gpu_after_load_ms, 3000u);
     EXPECT_EQ(w.background_rgba, 0x0D1330FFu);
 }
 

@@ -92,7 +92,6 @@ std::string generate(const fs::path& dir) {
     o << "            .min_width = " << win.value("minWidth", 0.0) << ",\n";
     o << "            .min_height = " << win.value("minHeight", 0.0) << ",\n";
     o << "            .center = " << (win.value("center", false) ? "true" : "false") << ",\n";
-    o << "            .gpu_after_load_ms = " << win.value("gpuAfterLoadMs", 0u) << ",\n";
     o << "            .background_rgba = 0x" << std::hex
       << parse_colour(win.value("backgroundColor", "#FFFFFF")) << std::dec << "u,\n";
     o << "        },\n";

@@ -17,10 +17,6 @@ struct WindowConfig {
     double min_width = 0;    // 0: no minimum
     double min_height = 0;
     bool center = false;
-    // When above 0, the page is painted on the CPU from its start until this
-    // long after it loaded, then through the GPU path: its first frame does
-    // not wait for the GPU path's shaders to be compiled.
-    unsigned gpu_after_load_ms = 0;
     std::uint32_t background_rgba = 0xFFFFFFFF;  // 0xRRGGBBAA
 };
 

@@ -345,8 +345,6 @@ void open_external(GtkApp& app, std::string_view uri);
 void keep_page_from_closing(WebKitUserContentManager* ucm);
 // Defined in window_keys.cpp.
 void attach_window_keys(GtkApp& app, GtkWindow* window);
-// Defined in paint_path.cpp.
-void paint_on_cpu_first(WebKitWebView* view, unsigned gpu_after_load_ms);
 
 std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::optional<WindowConfig> limits) {
     if (spec.label.empty()) return std::unexpected(std::string("a window label cannot be empty"));
@@ -381,7 +379,6 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    if (limits && limits->gpu_after_load_ms > 0) paint_on_cpu_first(view, limits->gpu_after_load_ms);
 
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 

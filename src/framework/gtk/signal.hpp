@@ -75,7 +75,6 @@ inline constexpr Signal<WebKitWebView, void()> kClose{"close"};
 inline constexpr Signal<WebKitWebView, void(WebKitWebProcessTerminationReason)> kWebProcessTerminated{
     "web-process-terminated"};
 inline constexpr Signal<WebKitWebView, gboolean(WebKitScriptDialog*)> kScriptDialog{"script-dialog"};
-inline constexpr Signal<WebKitWebView, void(WebKitLoadEvent)> kLoadChanged{"load-changed"};
 inline constexpr Signal<WebKitUserContentManager, gboolean(JSCValue*, WebKitScriptMessageReply*)>
     kScriptMessageWithReply{"script-message-with-reply-received"};
 inline constexpr Signal<WebKitWebContext, void(WebKitAutomationSession*)> kAutomationStarted{"automation-started"};
