@@ -7,7 +7,11 @@
 // each run, the medians, their ratio and where the time goes (process start
 // to navigation, navigation to paint).
 //
-//   node bench/startup.mjs --binary build-rel/morrowfell [--floor build-rel/minimal_window] [runs=7]
+//   node bench/startup.mjs --binary build-rel/morrowfell [--floor build-rel/minimal_window] [--shader-cache DIR] [runs=7]
+// The checks turn Mesa's shader cache off, so every start compiles the GL
+// shaders afresh, as a machine's very first start does. --shader-cache keeps
+// them in DIR, as a machine does from its second start on (one untimed start
+// of each fills it first).
 // Needs a build with -DMORROWFELL_AUTOMATION=ON and the benchmarks built.
 
 import os from 'node:os';
@@ -16,7 +20,7 @@ import path from 'node:path';
 import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
 import { benchArgs, median } from './lib/bench.mjs';
 
-const args = benchArgs(process.argv.slice(2), ['floor']);
+const args = benchArgs(process.argv.slice(2), ['floor', 'shader-cache']);
 const { binary, numbers: [runs = 7] } = args;
 const floor = args.floor ?? path.join(path.dirname(binary), 'minimal_window');
 
@@ -31,14 +35,27 @@ async function firstPaint(app) {
   );
 }
 
+const cacheEnv = args['shader-cache']
+  ? { MESA_SHADER_CACHE_DISABLE: 'false', MESA_SHADER_CACHE_DIR: args['shader-cache'] }
+  : {};
+
 const subjects = [
   { name: 'morrowfell', ctx: await setupContext({ binary }), total: [], page: [] },
   { name: 'floor', ctx: await setupContext({ binary: floor }), total: [], page: [] },
 ];
 try {
+  if (args['shader-cache'])
+    for (const s of subjects) {
+      const app = await launchApp(s.ctx, { env: cacheEnv });
+      try {
+        await firstPaint(app);
+      } finally {
+        await app.close();
+      }
+    }
   for (let i = 0; i < runs; i++) {
     for (const s of i % 2 ? [...subjects].reverse() : subjects) {
-      const app = await launchApp(s.ctx);
+      const app = await launchApp(s.ctx, { env: cacheEnv });
       try {
         const [navigated, painted] = await firstPaint(app);
         const started = app.startedAtMs();
