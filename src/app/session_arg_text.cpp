@@ -95,6 +95,16 @@ bool read_photos(JsonCursor& cur, std::map<std::string, Mark>& photos) {
     return true;
 }
 
+// `version`: a whole number that fits in 32 bits.
+bool read_version(JsonCursor& cur, std::uint32_t& version) {
+    JsonCursor::Number n;
+    if (!cur.read_number(n) || n.kind != JsonCursor::Number::Kind::unsigned_int ||
+        n.unsigned_int > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    version = static_cast<std::uint32_t>(n.unsigned_int);
+    return true;
+}
+
 bool read_session(JsonCursor& cur, Session& session) {
     if (!cur.consume('{')) return false;
     bool has_version = false;
@@ -105,10 +115,7 @@ bool read_session(JsonCursor& cur, Session& session) {
     while (more) {
         bool ok = false;
         if (key == "version") {
-            JsonCursor::Number n;
-            ok = !has_version && cur.read_number(n) && n.kind == JsonCursor::Number::Kind::unsigned_int &&
-                 n.unsigned_int <= std::numeric_limits<std::uint32_t>::max();
-            session.version = static_cast<std::uint32_t>(n.unsigned_int);
+            ok = !has_version && read_version(cur, session.version);
             has_version = true;
         } else if (key == "photos") {
             ok = !has_photos && read_photos(cur, session.photos);
@@ -257,10 +264,7 @@ bool write_session(JsonCursor& cur, std::string& out) {
     while (more) {
         bool ok = false;
         if (key == "version") {
-            JsonCursor::Number n;
-            ok = !has_version && cur.read_number(n) && n.kind == JsonCursor::Number::Kind::unsigned_int &&
-                 n.unsigned_int <= std::numeric_limits<std::uint32_t>::max();
-            version = static_cast<std::uint32_t>(n.unsigned_int);
+            ok = !has_version && read_version(cur, version);
             has_version = true;
         } else if (key == "photos") {
             ok = has_version && !has_photos;
