@@ -3,7 +3,8 @@
 // Page -> native: the script message handler "morrowfell" (with reply) takes
 // the JSON text {"cmd": <name>, "args": <object>} (text, so that its depth is
 // bounded before anything is built from it); the Promise it returns resolves
-// with the answer's value itself or is rejected with its error text. Every
+// with the answer's JSON text (the page parses it) or is rejected with its
+// error text. Every
 // request is answered exactly once, on the main thread.
 // Native -> page: window.__MORROWFELL__.dispatchEvent(<name>, <payload>) is
 // evaluated in the target windows. The page learns its window label from
@@ -50,11 +51,11 @@ public:
             ReplyPtr held_reply(reply);
             GObjectPtr<JSCContext> held_js(js);
             if (a) {
-                const char* text = a->empty() ? "null" : a->c_str();
-                GObjectPtr<JSCValue> value(jsc_value_new_from_json(js, text));
-                // Answers are written by our own JSON writer: text the page's
-                // engine cannot read is a fault, never an answer.
-                if (!value) fatal("a command answered malformed JSON");
+                // The answer travels as its JSON text and the page parses it:
+                // building the value here through the engine's C API costs
+                // several times the page's own JSON.parse on large answers
+                // (a folder of thousands of photos), on the main thread.
+                GObjectPtr<JSCValue> value(jsc_value_new_string(js, a->empty() ? "null" : a->c_str()));
                 webkit_script_message_reply_return_value(reply, value.get());
             } else {
                 webkit_script_message_reply_return_error_message(reply, a.error().c_str());

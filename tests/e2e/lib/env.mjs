@@ -83,7 +83,7 @@ export async function startDriver(env) {
 // A page function (text) that posts request text to the bridge and calls
 // `done` with the JSON text of { ok: value } or { err: text }.
 export const POST_REQUEST = `(text, done) => window.webkit.messageHandlers.morrowfell.postMessage(text).then(
-  (value) => done(JSON.stringify({ ok: value })),
+  (answer) => done(typeof answer === 'string' ? '{"ok":' + answer + '}' : JSON.stringify({ err: 'an answer that is not JSON text' })),
   (e) => done(JSON.stringify({ err: e instanceof Error ? e.message : String(e) })))`;
 
 // Posts request text to the bridge from the page: { ok } or { err }.

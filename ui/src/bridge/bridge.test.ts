@@ -14,13 +14,18 @@ import {
 
 type Reply = (cmd: string, args: Record<string, unknown>) => unknown;
 
-/** Installs a fake native message handler: it resolves with what `reply` returns, or rejects as it throws. */
-function fakeNative(reply: Reply) {
+/**
+ * Installs a fake native message handler: it resolves with the JSON text of what
+ * `reply` returns (as the native side answers), or rejects as it throws. With
+ * `raw`, it resolves with what `reply` returns as it is.
+ */
+function fakeNative(reply: Reply, raw = false) {
   const sent: { cmd: string; args: Record<string, unknown> }[] = [];
   const postMessage = vi.fn(async (message: string) => {
     const { cmd, args } = JSON.parse(message);
     sent.push({ cmd, args });
-    return reply(cmd, args);
+    const value = await reply(cmd, args);
+    return raw ? value : JSON.stringify(value);
   });
   window.webkit = { messageHandlers: { morrowfell: { postMessage } } };
   return sent;
@@ -68,6 +73,16 @@ describe('invoke', () => {
   ])('rejects with the error string on %s', async (_name, reply, expected) => {
     fakeNative(reply as Reply);
     await expect(invoke('nope')).rejects.toBe(expected);
+  });
+
+  it.each([
+    ['text that is not JSON', '{"folder": '],
+    ['an empty text', ''],
+    ['a value instead of its text', { folder: '/shoot' }],
+    ['no answer at all', undefined],
+  ])('rejects %s as a malformed answer', async (_name, answer) => {
+    fakeNative(() => answer, true);
+    await expect(invoke('open_folder')).rejects.toBe('open_folder: malformed answer from the native side');
   });
 
   it('rejects when no native side is there', async () => {

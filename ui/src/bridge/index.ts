@@ -3,9 +3,11 @@
  *
  * Wire protocol (shared with the native layer in src/framework/gtk/):
  *  - page -> native: window.webkit.messageHandlers.morrowfell.postMessage(JSON.stringify({cmd, args}))
- *    returns a Promise that the native side resolves with the answer's value or
- *    rejects with an Error carrying the error text. `invoke` resolves with the
- *    value or rejects with the error string.
+ *    returns a Promise that the native side resolves with the answer's JSON text
+ *    or rejects with an Error carrying the error text. `invoke` parses the text
+ *    and resolves with the value, or rejects with the error string. (Text, because
+ *    the page's JSON.parse builds a large answer several times faster than the
+ *    engine's C API does on the native side's main thread.)
  *  - native -> page: the native side evaluates
  *    window.__MORROWFELL__.dispatchEvent(<name>, <payload>) in the target window.
  *  - window.__MORROWFELL__.label is injected at document start: this window's label;
@@ -60,11 +62,25 @@ function channel(): MessageHandler | undefined {
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const handler = channel();
   if (!handler) throw 'the native bridge is not available';
+  let answer: unknown;
   try {
-    return (await handler.postMessage(JSON.stringify({ cmd, args }))) as T;
+    answer = await handler.postMessage(JSON.stringify({ cmd, args }));
   } catch (e) {
     throw e instanceof Error ? e.message : String(e);
   }
+  return readAnswer<T>(cmd, answer);
+}
+
+/** The value of an answer's JSON text; anything else is a fault of the native side, reported as one. */
+function readAnswer<T>(cmd: string, answer: unknown): T {
+  if (typeof answer === 'string') {
+    try {
+      return JSON.parse(answer) as T;
+    } catch {
+      // falls through to the error below
+    }
+  }
+  throw `${cmd}: malformed answer from the native side`;
 }
 
 /** This window's label ("main" or "tv"); "main" when the native side injected none. */
