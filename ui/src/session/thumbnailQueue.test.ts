@@ -69,6 +69,51 @@ describe('thumbnail queue', () => {
     expect(sent()).not.toContain('c');
   });
 
+  it('joins a request for a photo already asked for: one request, every tile answered', async () => {
+    const first = vi.fn();
+    const second = vi.fn();
+    const third = vi.fn();
+    const fourth = vi.fn();
+    queueThumbnail('a', first);
+    queueThumbnail('b', vi.fn());
+    queueThumbnail('c', vi.fn());
+    // a in flight, c waiting: both are joined rather than asked again.
+    queueThumbnail('a', second);
+    const takeThird = queueThumbnail('c', third);
+    queueThumbnail('c', fourth);
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b']));
+    // One tile of c leaves the margin: the request stays for the other.
+    expect(takeThird()).toBe(true);
+    answers.get('a')!.resolve('/t/a.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'c']));
+    expect(first).toHaveBeenCalledWith('/t/a.jpg');
+    expect(second).toHaveBeenCalledWith('/t/a.jpg');
+    answers.get('c')!.resolve('/t/c.jpg');
+    await vi.waitFor(() => expect(fourth).toHaveBeenCalledWith('/t/c.jpg'));
+    expect(third).not.toHaveBeenCalled();
+  });
+
+  it('sends a request again once every tile that asked for it took it back, and a later one anew', async () => {
+    const done = vi.fn();
+    queueThumbnail('a', done);
+    queueThumbnail('b', done);
+    const takeC1 = queueThumbnail('c', vi.fn());
+    const takeC2 = queueThumbnail('c', vi.fn());
+    expect(takeC1()).toBe(true);
+    expect(takeC2()).toBe(true);
+    expect(takeC2()).toBe(false);
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b']));
+    answers.get('a')!.resolve('/t/a.jpg');
+    answers.get('b')!.resolve('/t/b.jpg');
+    await vi.waitFor(() => expect(done).toHaveBeenCalledTimes(2));
+    await Promise.resolve();
+    expect(sent()).toEqual(['a', 'b']);
+    // Answered photos are asked anew (the native side answers from its cache).
+    const again = vi.fn();
+    queueThumbnail('a', again);
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'a']));
+  });
+
   it('keeps tiles only near the screen waiting while a tile on screen is still being made', async () => {
     const done = vi.fn();
     const onScreen = new Set(['a', 'b', 'c']);

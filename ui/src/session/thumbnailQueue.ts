@@ -8,12 +8,18 @@ import { api } from './api';
  * near it. A tile only near the screen waits while any on screen is still
  * waiting or being made, so that it takes no processor time from them. While
  * a list is flung past, nothing is sent: its tiles would be gone before their
- * thumbnails were made. A request not yet sent can be taken back.
+ * thumbnails were made. A request not yet sent can be taken back. Requests
+ * for a photo already asked for join that request: one is sent, every tile
+ * that asked gets the answer (a grid that lays its tiles out anew asks again).
  */
-interface Job {
-  path: string;
+interface Waiter {
   done: (thumbPath: string | null) => void;
   onScreen?: () => boolean;
+}
+
+interface Job {
+  path: string;
+  waiters: Waiter[];
 }
 
 /** The native pool has one worker per hardware thread, at least 2. */
@@ -24,8 +30,8 @@ const inFlight = new Set<Job>();
 let pausedUntil = 0;
 let resume: ReturnType<typeof setTimeout> | undefined;
 
-// A job without an on-screen test counts as on screen.
-const shown = (job: Job): boolean => job.onScreen?.() ?? true;
+// A job is on screen when any tile waiting for it is; one without an on-screen test counts as on screen.
+const shown = (job: Job): boolean => job.waiters.some((w) => w.onScreen?.() ?? true);
 
 /**
  * The latest queued request whose tile is on screen; else, when no tile on
@@ -47,7 +53,7 @@ function pump(): void {
     inFlight.add(job);
     const settle = (thumbPath: string | null) => {
       inFlight.delete(job);
-      job.done(thumbPath);
+      for (const w of job.waiters) w.done(thumbPath);
       pump();
     };
     // Through a promise, so that even a request that throws at once frees its place.
@@ -65,13 +71,26 @@ function pump(): void {
  * still completes and calls `done`).
  */
 export function queueThumbnail(path: string, done: (thumbPath: string | null) => void, onScreen?: () => boolean): () => boolean {
-  const job: Job = { path, done, onScreen };
-  waiting.push(job);
+  const waiter: Waiter = { done, onScreen };
+  let job = [...inFlight].find((j) => j.path === path) ?? waiting.find((j) => j.path === path);
+  if (job) {
+    job.waiters.push(waiter);
+  } else {
+    job = { path, waiters: [waiter] };
+    waiting.push(job);
+  }
+  const mine = job;
   pump();
   return () => {
-    const at = waiting.indexOf(job);
+    if (inFlight.has(mine)) return false;
+    const at = mine.waiters.indexOf(waiter);
     if (at < 0) return false;
-    waiting.splice(at, 1);
+    mine.waiters.splice(at, 1);
+    // Nobody left waiting for it: it is not sent at all.
+    if (mine.waiters.length === 0) {
+      const queued = waiting.indexOf(mine);
+      if (queued >= 0) waiting.splice(queued, 1);
+    }
     return true;
   };
 }
