@@ -197,8 +197,8 @@ const redrawn = (s) =>
 
 // The save error's alert lies within what the side panel shows.
 const alertInSight = (s) =>
-  s.execute(`const a = document.querySelector('.pilot-panel [role=alert]');
-    const box = a.parentElement.getBoundingClientRect(), r = a.getBoundingClientRect();
+  s.execute(`const a = document.querySelector('.pilot-side [role=alert]');
+    const box = a.closest('.pilot-side').getBoundingClientRect(), r = a.getBoundingClientRect();
     return r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;`);
 
 // Checks the layout at both sizes and takes a shot at each.
@@ -408,7 +408,7 @@ export const tests = [
             fs.rmSync(path.join(folder, SESSION_FILE));
             fs.mkdirSync(path.join(folder, SESSION_FILE));
             await pressKeys(s, '2');
-            await s.waitFor(() => s.execute('return !!document.querySelector(".pilot-panel [role=alert]")'), { what: 'the save error', timeoutMs: 15000 });
+            await s.waitFor(() => s.execute('return !!document.querySelector(".pilot-side [role=alert]")'), { what: 'the save error', timeoutMs: 15000 });
             await shootBothSizes(s, `${prefix}-save-error`, async (w) => assert.ok(await alertInSight(s), `the save error in sight at ${w}`));
             fs.rmdirSync(path.join(folder, SESSION_FILE));
 

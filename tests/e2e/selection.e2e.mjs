@@ -169,6 +169,36 @@ async function panelFaults(s) {
   return out;
 }
 
+// With the session file's place taken by a folder, a level given fails to
+// save: the panel's foot shows the error, however far the panel is scrolled.
+// With the file back, the level given back is saved and the error goes.
+async function saveErrorInSight(s, folder, shot) {
+  const file = path.join(folder, '.morrowfell.json');
+  const text = fs.readFileSync(file);
+  fs.rmSync(file);
+  fs.mkdirSync(file);
+  try {
+    await pressKey(s, '1');
+    await s.waitFor(() => s.execute('return !!document.querySelector(".sel-side [role=alert]")'), { what: 'the save error', timeoutMs: 15000 });
+    for (const top of ['0', 'panel.scrollHeight']) {
+      const inSight = await s.execute(`const panel = document.querySelector('.sel-panel');
+        panel.scrollTop = ${top};
+        const box = panel.closest('.sel-side').getBoundingClientRect(), r = document.querySelector('.sel-side [role=alert]').getBoundingClientRect();
+        return r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;`);
+      assert.ok(inSight, `the save error in sight with the panel scrolled to ${top}`);
+    }
+    await s.execute('document.querySelector(".sel-panel").scrollTop = 0; return true;');
+    await saveShot(s, shot);
+  } finally {
+    fs.rmdirSync(file);
+    fs.writeFileSync(file, text);
+  }
+  // The next save, which succeeds, takes the error away.
+  await pressKey(s, '2');
+  await s.waitFor(() => s.execute('return !document.querySelector(".sel-side [role=alert]")'), { what: 'the save error gone', timeoutMs: 15000 });
+  await s.waitFor(() => stored(folder)['IMG_0003.jpg']?.level === 'peut', { what: 'the level back on disk' });
+}
+
 async function setInnerSize(s, width, height) {
   await s.setWindowRect({ width, height });
   await s.waitFor(async () => {
@@ -427,6 +457,7 @@ export const tests = [
                 await saveShot(s, `selection-detail-${label}-${lang}-${theme}-${w}`);
                 assert.deepEqual(await panelFaults(s), [], `detail panel ${lang} ${theme} ${w}`);
                 await saveShot(s, `selection-detail-${label}-${lang}-${theme}-${w}-panel`);
+                if (label === 'landscape') await saveErrorInSight(s, folder, `selection-detail-save-error-${lang}-${theme}-${w}`);
                 await pressKey(s, KEY.escape);
                 await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
               }

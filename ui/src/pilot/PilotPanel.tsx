@@ -37,48 +37,53 @@ export function PilotPanel(p: PanelProps) {
   }
 
   return (
-    <aside className="pilot-panel">
-      <div className="pilot-question">
-        <h2>{t('pilot.question')}</h2>
-        <p className="muted">{t('pilot.questionHelp')}</p>
+    <aside className="pilot-side">
+      <div className="pilot-panel">
+        <div className="pilot-question">
+          <h2>{t('pilot.question')}</h2>
+          <p className="muted">{t('pilot.questionHelp')}</p>
+        </div>
+        <div className="rate-buttons">
+          {LEVELS.map((level) => (
+            <button
+              key={level.id}
+              type="button"
+              className="rate-btn"
+              aria-pressed={p.shownLevel === level.id}
+              disabled={!p.hasPhoto}
+              style={{ '--lv': level.color } as CSSProperties}
+              onClick={() => p.onRate(level.id)}
+            >
+              <span className="level-dot" aria-hidden="true" />
+              <span className="rate-label">{t(level.labelKey)}</span>
+              <kbd aria-hidden="true">{level.key}</kbd>
+            </button>
+          ))}
+        </div>
+        {feedback}
+        {p.people}
+        {p.withTv && (
+          <label className="pilot-switch">
+            <span>{t('pilot.showOnTv')}</span>
+            <button
+              type="button"
+              role="switch"
+              className="switch"
+              aria-checked={p.showRating}
+              aria-label={t('pilot.showOnTv')}
+              onClick={() => p.onShowRating(!p.showRating)}
+            />
+          </label>
+        )}
+        <p className="pilot-hint muted">{t('pilot.hint')}</p>
       </div>
-      <div className="rate-buttons">
-        {LEVELS.map((level) => (
-          <button
-            key={level.id}
-            type="button"
-            className="rate-btn"
-            aria-pressed={p.shownLevel === level.id}
-            disabled={!p.hasPhoto}
-            style={{ '--lv': level.color } as CSSProperties}
-            onClick={() => p.onRate(level.id)}
-          >
-            <span className="level-dot" aria-hidden="true" />
-            <span className="rate-label">{t(level.labelKey)}</span>
-            <kbd aria-hidden="true">{level.key}</kbd>
-          </button>
-        ))}
-      </div>
-      {feedback}
-      {p.people}
-      {p.withTv && (
-        <label className="pilot-switch">
-          <span>{t('pilot.showOnTv')}</span>
-          <button
-            type="button"
-            role="switch"
-            className="switch"
-            aria-checked={p.showRating}
-            aria-label={t('pilot.showOnTv')}
-            onClick={() => p.onShowRating(!p.showRating)}
-          />
-        </label>
-      )}
-      <p className="pilot-hint muted">{t('pilot.hint')}</p>
+      {/* Below the scrolling part: a failed save stays in sight, however far the panel scrolls. */}
       {p.saveError !== null && (
-        <p className="alert-error" role="alert">
-          {formatError(p.saveError)}
-        </p>
+        <div className="side-alert">
+          <p className="alert-error" role="alert">
+            {formatError(p.saveError)}
+          </p>
+        </div>
       )}
     </aside>
   );

@@ -103,52 +103,57 @@ export function DetailView(props: DetailViewProps) {
           <img key={photo.path} className="sel-stage-photo" src={photoSrc(photo.path)} alt={photo.name} draggable={false} />
         </div>
         {/* A field taking the focus low in the scrolling panel is shown with what sits under it (scroll padding). */}
-        <aside className="sel-panel" onFocus={(e) => e.target.scrollIntoView?.({ block: 'nearest' })}>
-          <span className="sel-label">{t('sel.opinion')}</span>
-          <div className="sel-levels">
-            {LEVELS.map((l) => (
-              <button
-                key={l.id}
-                type="button"
-                className="sel-level-btn"
-                aria-pressed={level === l.id}
-                style={level === l.id ? { background: l.color, color: l.ink, borderColor: l.color } : undefined}
-                onClick={() => onLevel(level === l.id ? null : l.id)}
-              >
-                <span className="sel-dot" style={{ background: level === l.id ? l.ink : l.color }} />
-                {t(l.labelKey)}
-                <kbd>{l.key}</kbd>
-              </button>
-            ))}
+        <aside className="sel-side">
+          <div className="sel-panel" onFocus={(e) => e.target.scrollIntoView?.({ block: 'nearest' })}>
+            <span className="sel-label">{t('sel.opinion')}</span>
+            <div className="sel-levels">
+              {LEVELS.map((l) => (
+                <button
+                  key={l.id}
+                  type="button"
+                  className="sel-level-btn"
+                  aria-pressed={level === l.id}
+                  style={level === l.id ? { background: l.color, color: l.ink, borderColor: l.color } : undefined}
+                  onClick={() => onLevel(level === l.id ? null : l.id)}
+                >
+                  <span className="sel-dot" style={{ background: level === l.id ? l.ink : l.color }} />
+                  {t(l.labelKey)}
+                  <kbd>{l.key}</kbd>
+                </button>
+              ))}
+            </div>
+            <button type="button" className="sel-link" onClick={() => onLevel(null)}>
+              {t('sel.clear')}
+            </button>
+            <label className="sel-label" htmlFor="sel-comment">
+              {t('sel.comment')}
+            </label>
+            <textarea
+              id="sel-comment"
+              className="sel-comment"
+              value={mark?.comment ?? ''}
+              placeholder={t('sel.commentPlaceholder')}
+              onChange={(e) => onComment(e.target.value)}
+            />
+            <small>{t('sel.commentHelp')}</small>
+            {/* Re-created for each photo, with the addresses of the photo before it. */}
+            <PeopleEditor
+              key={photo.path}
+              emails={mark?.emails ?? []}
+              social={mark?.social === true}
+              suggestions={knownEmails}
+              previous={prev ? (markOf(marks, prev.name)?.emails ?? []) : null}
+              onEmails={onEmails}
+              onSocial={onSocial}
+            />
           </div>
-          <button type="button" className="sel-link" onClick={() => onLevel(null)}>
-            {t('sel.clear')}
-          </button>
-          <label className="sel-label" htmlFor="sel-comment">
-            {t('sel.comment')}
-          </label>
-          <textarea
-            id="sel-comment"
-            className="sel-comment"
-            value={mark?.comment ?? ''}
-            placeholder={t('sel.commentPlaceholder')}
-            onChange={(e) => onComment(e.target.value)}
-          />
-          <small>{t('sel.commentHelp')}</small>
-          {/* Re-created for each photo, with the addresses of the photo before it. */}
-          <PeopleEditor
-            key={photo.path}
-            emails={mark?.emails ?? []}
-            social={mark?.social === true}
-            suggestions={knownEmails}
-            previous={prev ? (markOf(marks, prev.name)?.emails ?? []) : null}
-            onEmails={onEmails}
-            onSocial={onSocial}
-          />
+          {/* Below the scrolling part: a failed save stays in sight, however far the panel scrolls. */}
           {saveError !== null && (
-            <p role="alert" className="alert-error">
-              {t('err.save_notes')} <small>{saveError}</small>
-            </p>
+            <div className="side-alert">
+              <p role="alert" className="alert-error">
+                {t('err.save_notes')} <small>{saveError}</small>
+              </p>
+            </div>
           )}
         </aside>
       </div>
