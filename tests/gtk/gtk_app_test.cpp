@@ -6,12 +6,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/window_rule.hpp"
 #include "framework/gtk/gtk_app.hpp"
@@ -277,6 +281,58 @@ TEST_F(GtkAppTest, WorkAndMainThreadHops) {
     app->post_to_main([&] { ran = true; });
     EXPECT_FALSE(ran);
     EXPECT_TRUE(pump_until([&] { return ran; }));
+}
+
+// A page's photo is opened even while every command worker is busy (decoding
+// a screen of thumbnails, say): the image never waits for the long jobs.
+TEST_F(GtkAppTest, PhotosOpenWhileEveryWorkerIsBusy) {
+    char dir_template[] = "/tmp/mf-gtk-asset-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    const std::string photo = dir + "/a.png";
+    {
+        // A grey pixel.
+        static const unsigned char png[] = {
+            0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+            0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3a, 0x7e, 0x9b, 0x55, 0x00,
+            0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x68, 0x00, 0x00, 0x00, 0x82, 0x00, 0x81,
+            0x77, 0xcd, 0x72, 0xb6, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+        FILE* f = std::fopen(photo.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(png, 1, sizeof png, f);
+        std::fclose(f);
+    }
+
+    auto app = make_app();
+    ASSERT_TRUE(app->build_window(spec("main")));
+    ASSERT_TRUE(app->allow_directory(dir));
+    std::atomic<bool> release{false};
+    std::atomic<unsigned> busy{0};
+    for (unsigned i = 0; i < mf::fw::BlockingPool::default_size(); ++i)
+        app->spawn_blocking([&] {
+            ++busy;
+            while (!release) std::this_thread::sleep_for(1ms);
+        });
+    ASSERT_TRUE(pump_until([&] { return busy == mf::fw::BlockingPool::default_size(); }));
+
+    WebKitWebView* view = app->find("main")->view;
+    gchar* escaped = g_uri_escape_string(photo.c_str(), nullptr, FALSE);
+    const std::string html = std::string("<img src=\"asset://localhost/") + escaped +
+                             "\" onload=\"document.title = 'shown'\" onerror=\"document.title = 'failed'\">";
+    g_free(escaped);
+    webkit_web_view_load_html(view, html.c_str(), "app://localhost/");
+    auto title = [&] {
+        const char* t = webkit_web_view_get_title(view);
+        return std::string(t ? t : "");
+    };
+    // A web process starting on a busy machine can take a while.
+    pump_until([&] { return !title().empty(); }, 30s);
+    const std::string seen = title();
+    release = true;
+    EXPECT_EQ(seen, "shown") << "the photo waited for the busy workers, or failed";
+
+    std::remove(photo.c_str());
+    rmdir(dir.c_str());
 }
 
 TEST_F(GtkAppTest, MonitorsInPhysicalPixels) {

@@ -90,6 +90,11 @@ public:
     const FrameworkCommands& commands() const { return options_.commands; }
     FrameworkCommands& commands() { return options_.commands; }
     const AllowList& allow_list() const { return allow_list_; }
+
+    // Queues the opening of a file a page asked for (schemes.cpp). Apart from
+    // `spawn_blocking`, so that a page's image never waits behind a queue of
+    // photo decodes.
+    void spawn_file_open(std::function<void()> job) { opens_.submit(std::move(job)); }
     const AppConfig& config() const { return *options_.config; }
     WebKitWebContext* web_context() const { return context_.get(); }
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
@@ -128,7 +133,8 @@ private:
     AllowList allow_list_;
     bool loop_running_ = false;
     int exit_code_ = 0;
-    BlockingPool pool_;  // last: destroyed first
+    BlockingPool opens_{2};  // file opens only: quick, never behind the long jobs
+    BlockingPool pool_;      // last: destroyed first
 };
 
 // Hops `fn` to the main thread: runs it at once when already there, else

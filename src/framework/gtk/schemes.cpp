@@ -63,7 +63,8 @@ void serve_app(WebKitURISchemeRequest* request, gpointer) {
     finish_stream(request, stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())), asset_content_type(path));
 }
 
-// Opens and checks the file on a worker, then finishes the request on the
+// Opens and checks the file on a worker of its own (not one of the command
+// workers, which may all be decoding photos), then finishes the request on the
 // main thread: a slow disk or a file that is not a photo never holds the
 // windows. The worker only opens the file and reads its first bytes; the
 // stream is read by WebKit, off the main thread for a regular file.
@@ -78,7 +79,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
 
     // Our reference travels to the main thread, where the request is
     // finished and the reference dropped.
-    app->spawn_blocking([app, request = add_ref(request).release(), path = std::move(*path)] {
+    app->spawn_file_open([app, request = add_ref(request).release(), path = std::move(*path)] {
         auto opened = std::make_shared<std::expected<LocalPhoto, Refusal>>(open_local_photo(path));
         app->post_to_main([request, opened] {
             GObjectPtr<WebKitURISchemeRequest> held(request);
