@@ -76,4 +76,30 @@ TEST(LocalPhoto, FifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_EQ(done.get(), "404");
 }
 
+// A photo handed over whole: every byte from the start, whatever was read of
+// it before; what is left when the file shrank after it was opened; and a
+// photo above the limit is not read at all (it is streamed instead).
+TEST(LocalPhoto, ReadWholeGivesTheFileAsItIsNow) {
+    ScratchFolder d;
+    const std::string big_jpeg = kJpeg + std::string(300000, 'x') + "end";
+    d.write("photo.jpg", big_jpeg);
+    auto photo = mf::fw::open_local_photo(d.file("photo.jpg"));
+    ASSERT_TRUE(photo);
+    char skip[5];
+    ASSERT_EQ(::read(photo->fd.get(), skip, sizeof skip), static_cast<ssize_t>(sizeof skip));
+    auto whole = mf::fw::read_local_photo(*photo);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, big_jpeg);
+
+    ASSERT_EQ(::truncate(d.file("photo.jpg").c_str(), 1000), 0);
+    auto shrunk = mf::fw::read_local_photo(*photo);
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(*shrunk, big_jpeg.substr(0, 1000));
+
+    photo->size = mf::fw::kReadWholeLimit + 1;
+    auto too_large = mf::fw::read_local_photo(*photo);
+    ASSERT_FALSE(too_large);
+    EXPECT_EQ(too_large.error().status, 413);
+}
+
 }  // namespace

@@ -42,4 +42,21 @@ std::expected<LocalPhoto, Refusal> open_local_photo(const std::string& path) {
     return LocalPhoto{std::move(fd), static_cast<std::uint64_t>(st.st_size), type};
 }
 
+std::expected<std::string, Refusal> read_local_photo(const LocalPhoto& photo) {
+    constexpr Refusal too_large{413, "Content Too Large"};
+    constexpr Refusal unreadable{500, "Internal Server Error"};
+    if (photo.size > kReadWholeLimit) return std::unexpected(too_large);
+    std::string bytes(static_cast<std::size_t>(photo.size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(photo.fd.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(unreadable);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 }  // namespace mf::fw

@@ -33,4 +33,11 @@ std::string_view picture_type_of(std::string_view head);
 // regular file can).
 std::expected<LocalPhoto, Refusal> open_local_photo(const std::string& path);
 
+// Photos up to this size are handed to the page whole, read at once.
+inline constexpr std::uint64_t kReadWholeLimit = std::uint64_t{64} << 20;
+
+// The whole content of an opened photo of at most kReadWholeLimit bytes, read
+// from its start; shorter when the file shrank meanwhile.
+std::expected<std::string, Refusal> read_local_photo(const LocalPhoto& photo);
+
 }  // namespace mf::fw

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gio/gio.h>
@@ -63,11 +64,32 @@ void serve_app(WebKitURISchemeRequest* request, gpointer) {
     finish_stream(request, stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())), asset_content_type(path));
 }
 
+// A local file ready to hand over: opened, and read whole when small enough.
+struct Served {
+    std::expected<LocalPhoto, Refusal> photo = std::unexpected(Refusal{404, "Not Found"});
+    std::optional<std::expected<std::string, Refusal>> bytes;
+};
+
+void finish_served(WebKitURISchemeRequest* request, Served& served) {
+    if (!served.photo) return finish_status(request, served.photo.error().status, served.photo.error().reason);
+    LocalPhoto& photo = *served.photo;
+    if (!served.bytes) {
+        GObjectPtr<GInputStream> stream(g_unix_input_stream_new(photo.fd.release(), TRUE));
+        return finish_stream(request, stream.get(), static_cast<gint64>(photo.size), photo.mime_type);
+    }
+    if (!*served.bytes) return finish_status(request, served.bytes->error().status, served.bytes->error().reason);
+    auto* owned = new std::string(std::move(**served.bytes));
+    GBytesPtr data(g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
+    finish_stream(request, stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())), photo.mime_type);
+}
+
 // Opens and checks the file on a worker of its own (not one of the command
 // workers, which may all be decoding photos), then finishes the request on the
 // main thread: a slow disk or a file that is not a photo never holds the
-// windows. The worker only opens the file and reads its first bytes; the
-// stream is read by WebKit, off the main thread for a regular file.
+// windows. A photo of usual size is read whole there; a larger one is handed
+// over as a stream of the file, which WebKit reads off the main thread.
 void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
     auto* app = static_cast<GtkApp*>(self);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -80,16 +102,15 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
     // Our reference travels to the main thread, where the request is
     // finished and the reference dropped.
     app->spawn_file_open([app, request = add_ref(request).release(), path = std::move(*path)] {
-        auto opened = std::make_shared<std::expected<LocalPhoto, Refusal>>(open_local_photo(path));
-        app->post_to_main([request, opened] {
+        auto served = std::make_shared<Served>();
+        served->photo = open_local_photo(path);
+        // A photo of usual size is read here at once: WebKit then takes it from
+        // memory instead of reading the file piece by piece through the main
+        // loop (a 24-megapixel JPEG loaded about twice as slowly as a file: URL).
+        if (served->photo && served->photo->size <= kReadWholeLimit) served->bytes = read_local_photo(*served->photo);
+        app->post_to_main([request, served] {
             GObjectPtr<WebKitURISchemeRequest> held(request);
-            if (!*opened) {
-                finish_status(request, opened->error().status, opened->error().reason);
-            } else {
-                LocalPhoto& photo = **opened;
-                GObjectPtr<GInputStream> stream(g_unix_input_stream_new(photo.fd.release(), TRUE));
-                finish_stream(request, stream.get(), static_cast<gint64>(photo.size), photo.mime_type);
-            }
+            finish_served(request, *served);
         });
     });
 }
