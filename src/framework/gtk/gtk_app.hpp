@@ -91,9 +91,9 @@ public:
     FrameworkCommands& commands() { return options_.commands; }
     const AllowList& allow_list() const { return allow_list_; }
 
-    // Queues the opening of a file a page asked for (schemes.cpp). Apart from
-    // `spawn_blocking`, so that a page's image never waits behind a queue of
-    // photo decodes.
+    // Queues the opening (and reading) of a file a page asked for
+    // (schemes.cpp). Apart from `spawn_blocking`, so that a page's image never
+    // waits behind a queue of photo decodes.
     void spawn_file_open(std::function<void()> job) { opens_.submit(std::move(job)); }
     const AppConfig& config() const { return *options_.config; }
     WebKitWebContext* web_context() const { return context_.get(); }
@@ -133,7 +133,7 @@ private:
     AllowList allow_list_;
     bool loop_running_ = false;
     int exit_code_ = 0;
-    BlockingPool opens_{2};  // file opens only: quick, never behind the long jobs
+    BlockingPool opens_{2};  // the pages' file opens only, never behind the long jobs
     BlockingPool pool_;      // last: destroyed first
 };
 
