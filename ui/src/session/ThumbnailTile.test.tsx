@@ -154,6 +154,16 @@ describe('ThumbnailTile', () => {
     expect(thumbCalls()).toHaveLength(0);
   });
 
+  it('shows a thumbnail that reached the cache while the tile was watching, without asking again', async () => {
+    // Asked ahead for the screen: the answer lands between the tile's drawing and its first report.
+    const { container } = render(<ThumbnailTile photo={photo} />);
+    expect(FakeObserver.watching()).toBe(1);
+    cacheThumbnail(photo, 'asset://localhost/%2Fcache%2Fthumbs%2Fahead.jpg');
+    await act(async () => FakeObserver.bringNear());
+    expect(img(container)!.getAttribute('src')).toBe('asset://localhost/%2Fcache%2Fthumbs%2Fahead.jpg');
+    expect(thumbCalls()).toHaveLength(0);
+  });
+
   it('stops watching a tile that goes before coming near', () => {
     const { unmount } = render(<ThumbnailTile photo={photo} />);
     expect(FakeObserver.watching()).toBe(1);

@@ -74,6 +74,12 @@ export function ThumbnailTile({ photo }: { photo: Photo }) {
     let cancel: (() => boolean) | undefined;
     const stop = watchNear(element, root, (near) => {
       if (near && !cancel) {
+        // Asked ahead for the screen and answered since the tile was drawn.
+        const known = thumbnailCache.get(key);
+        if (known !== undefined) {
+          if (alive) setSrc(known);
+          return;
+        }
         cancel = queueThumbnail(
           path,
           (thumbPath) => {

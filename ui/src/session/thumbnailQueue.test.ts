@@ -4,7 +4,7 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 
 import { deferred } from '../test/deferred';
 import { invoke, resetFakeBridge } from '../test/fakeBridge';
-import { maxInFlight, pauseThumbnails, queueThumbnail, resetThumbnailQueue } from './thumbnailQueue';
+import { maxInFlight, pauseThumbnails, prefetchThumbnails, queueThumbnail, resetThumbnailQueue } from './thumbnailQueue';
 
 const sent = () => invoke.mock.calls.filter(([c]) => c === 'thumbnail').map(([, a]) => (a as { path: string }).path);
 
@@ -130,6 +130,39 @@ describe('thumbnail queue', () => {
     onScreen.delete('c');
     answers.get('c')!.resolve('/t/c.jpg');
     await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'c', 'y', 'x']));
+  });
+
+  it('asks ahead for a screen first photo first; its tiles join those requests, and one on screen goes before the rest', async () => {
+    const ahead = vi.fn();
+    prefetchThumbnails(['a', 'b', 'c', 'd', 'e'], ahead);
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b']));
+    // The grid is drawn: the tile of b (in flight) and of d (waiting) join; d is on screen.
+    const tileB = vi.fn();
+    const tileD = vi.fn();
+    queueThumbnail('b', tileB, () => true);
+    queueThumbnail('d', tileD, () => true);
+    answers.get('a')!.resolve('/t/a.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'd']));
+    answers.get('b')!.resolve('/t/b.jpg');
+    answers.get('d')!.resolve('/t/d.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'd', 'c', 'e']));
+    expect(tileB).toHaveBeenCalledWith('/t/b.jpg');
+    expect(tileD).toHaveBeenCalledWith('/t/d.jpg');
+    answers.get('c')!.reject(new Error('unreadable'));
+    answers.get('e')!.resolve('/t/e.jpg');
+    await vi.waitFor(() => expect(ahead).toHaveBeenCalledTimes(5));
+    expect(ahead.mock.calls).toEqual(
+      expect.arrayContaining([['a', '/t/a.jpg'], ['b', '/t/b.jpg'], ['c', null], ['d', '/t/d.jpg'], ['e', '/t/e.jpg']]),
+    );
+  });
+
+  it('keeps asking-ahead behind a tile near the screen queued meanwhile', async () => {
+    prefetchThumbnails(['a', 'b', 'c'], vi.fn());
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b']));
+    // A tile in the grid's margin: queued after the screen asked ahead, it is the latest.
+    queueThumbnail('x', vi.fn(), () => false);
+    answers.get('a')!.resolve('/t/a.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'x']));
   });
 
   it('holds every request while paused, a later pause extending it, then sends them in the usual order', async () => {

@@ -63,6 +63,35 @@ function pump(): void {
   }
 }
 
+/** The job for `path` with `waiter` added: the one already asked for, else a new one queued last. */
+function enqueue(path: string, waiter: Waiter): Job {
+  const job = [...inFlight].find((j) => j.path === path) ?? waiting.find((j) => j.path === path);
+  if (job) {
+    job.waiters.push(waiter);
+    return job;
+  }
+  const fresh = { path, waiters: [waiter] };
+  waiting.push(fresh);
+  return fresh;
+}
+
+/**
+ * Asks ahead for the thumbnails of a screen about to be drawn, the first of
+ * `paths` first, so that they are being made while its tiles are laid out.
+ * They count as off screen: a tile that asks for one of them joins its
+ * request, and a tile on screen goes before the rest. `done` gets each path
+ * with its thumbnail's file path, or null when it cannot be made.
+ */
+export function prefetchThumbnails(paths: readonly string[], done: (path: string, thumbPath: string | null) => void): void {
+  const offScreen = () => false;
+  // Queued last to first: the latest queued is sent first.
+  for (let i = paths.length - 1; i >= 0; i--) {
+    const path = paths[i];
+    enqueue(path, { done: (thumbPath) => done(path, thumbPath), onScreen: offScreen });
+  }
+  pump();
+}
+
 /**
  * Asks for the thumbnail of `path`; `done` gets its file path, or null when it
  * cannot be made. `onScreen`, asked when a place frees up, says whether the
@@ -72,14 +101,7 @@ function pump(): void {
  */
 export function queueThumbnail(path: string, done: (thumbPath: string | null) => void, onScreen?: () => boolean): () => boolean {
   const waiter: Waiter = { done, onScreen };
-  let job = [...inFlight].find((j) => j.path === path) ?? waiting.find((j) => j.path === path);
-  if (job) {
-    job.waiters.push(waiter);
-  } else {
-    job = { path, waiters: [waiter] };
-    waiting.push(job);
-  }
-  const mine = job;
+  const mine = enqueue(path, waiter);
   pump();
   return () => {
     if (inFlight.has(mine)) return false;

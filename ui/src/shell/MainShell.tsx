@@ -5,6 +5,7 @@ import { Intro } from '../brand/Intro';
 import { HomeScreen } from '../screens/HomeScreen';
 import { PilotScreen } from '../screens/PilotScreen';
 import { SelectionScreen } from '../screens/SelectionScreen';
+import { prefetchFirstScreen } from '../screens/selection/firstScreen';
 import { useSession } from '../session/useSession';
 import type { OpenResult } from '../session/types';
 import { ThemeDialog } from '../theme/ThemeDialog';
@@ -21,6 +22,8 @@ export function MainShell() {
   const seance = useSession(openResult);
 
   const onOpened = (result: OpenResult, target: 'pilot' | 'selection', tv: boolean) => {
+    // The grid's first thumbnails are on their way while it is drawn.
+    if (target === 'selection') prefetchFirstScreen(result.photos ?? []);
     setOpenResult(result);
     setWithTv(tv);
     setScreen(target);
