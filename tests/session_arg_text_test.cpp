@@ -99,9 +99,9 @@ TEST(SessionArgText, ReadsWhatTheTreeReadersReadOrGivesUp) {
     }
 }
 
-// Written as it is read, the file's text is the records' text, byte for
-// byte; names out of order or repeated, or a version after the photos, need
-// the records.
+// Written from the request's text, the file's text is the records' text,
+// byte for byte, names out of order or repeated included; a version after the
+// photos needs the records.
 TEST(SessionArgText, FileTextWrittenAsReadIsTheRecordsText) {
     for (const auto& c : cases()) {
         SCOPED_TRACE(c.what);
@@ -115,11 +115,12 @@ TEST(SessionArgText, FileTextWrittenAsReadIsTheRecordsText) {
         {args_with(R"({"version":7,"photos":{"a":{"level":"x","comment":" ","emails":[],"social":false},"b":{"comment":"\u00a0\t"},"c":{"emails":["e\"1","e\u00e92"]},"d":{"level":null,"social":true}}})"), true},
         {args_with(R"({"version":1,"photos":{"a":{},"b":{"comment":"\u2003"}}})"), true},
         {args_with(R"({"version":1,"photos":{"\u0061":{"comment":"x"},"a\u0000":{"comment":"y"},"b":{"comment":"z"}}})"), true},
-        {args_with(R"({"version":1,"photos":{"b":{"comment":"x"},"a":{"comment":"y"}}})"), false},
-        {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"a":{"comment":"y"}}})"), false},
-        {args_with(R"({"version":1,"photos":{"c":{"social":true},"a":{"comment":"x"},"b":{},"a":{"comment":" "},"c":{"level":"non"},"b":{"level":"peut"}}})"), false},
-        {args_with(R"({"version":1,"photos":{"b":{},"a":{"comment":"\u00e9"},"\u0061":{"emails":["x"]},"a\u0000":{"social":true}}})"), false},
-        {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"\u0061":{}}})"), false},
+        {args_with(R"({"version":1,"photos":{"b":{"comment":"x"},"a":{"comment":"y"}}})"), true},
+        {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"a":{"comment":"y"}}})"), true},
+        {args_with(R"({"version":1,"photos":{"c":{"social":true},"a":{"comment":"x"},"b":{},"a":{"comment":" "},"c":{"level":"non"},"b":{"level":"peut"}}})"), true},
+        {args_with(R"({"version":1,"photos":{"b":{},"a":{"comment":"\u00e9"},"\u0061":{"emails":["x"]},"a\u0000":{"social":true}}})"), true},
+        {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"\u0061":{}}})"), true},
+        {args_with(R"({"version":1,"photos":{"c":{"emails":["c1","c2"]},"a":{"emails":["a1"],"level":"coeur"},"b":{"emails":["b\u00e91"]},"a":{"emails":["a2","a3"]}}})"), true},
         {args_with(R"({"version":1,"photos":{"IMG_10.jpg":{"social":true},"IMG_9.jpg":{"social":true}}})"), true},
         {args_with(R"({"photos":{"a":{"comment":"x"}},"version":1})"), false},
         {args_with(R"({"photos":{},"version":1})"), false},

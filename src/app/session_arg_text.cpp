@@ -1,6 +1,8 @@
 #include "app/session_arg_text.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -156,7 +158,7 @@ bool key_text(JsonCursor& cur, std::string_view& key, std::string& scratch) {
     return true;
 }
 
-// A mark as the page sends it, by its tokens.
+// A mark as the page sends it, by its tokens in the checked text.
 struct MarkTokens {
     std::string_view level;  // empty: none (absent or null)
     bool level_escaped = false;
@@ -203,56 +205,103 @@ bool read_mark_tokens(JsonCursor& cur, std::string& key_scratch, MarkTokens& mar
     return cur.consume('}');
 }
 
-// The marks in name order, each kept one written as it is read; false when
-// the names do not come in strictly rising byte order (then the records,
-// sorted and with the last of a repeated name, are needed: putting the
-// written marks in order costs a second text as long as the first, which
-// costs more than reading the records).
-bool write_marks(JsonCursor& cur, std::string& out, bool& any) {
+// Appends one mark, named by `name_token`, unless it holds nothing.
+void write_mark(std::string& out, bool& any, std::string_view name_token, bool name_escaped, const MarkTokens& mark,
+                std::string& scratch) {
+    const bool comment = mark.comment.size() > 2;
+    const bool blank = mark.level.empty() && mark.emails.empty() && !mark.social &&
+                       (!comment || trim_white_space(token_text(mark.comment, mark.comment_escaped, scratch)).empty());
+    if (blank) return;
+    append_mark_separator(out, !any);
+    append_mark_text(out, !mark.level.empty(), comment, mark.emails.size(), mark.social,
+                     [&](std::string& to, MarkField field, std::size_t i) {
+                         switch (field) {
+                             case MarkField::name: append_token(to, name_token, name_escaped, scratch); break;
+                             case MarkField::level: append_token(to, mark.level, mark.level_escaped, scratch); break;
+                             case MarkField::comment: append_token(to, mark.comment, mark.comment_escaped, scratch); break;
+                             case MarkField::email:
+                                 append_token(to, mark.emails[i].first, mark.emails[i].second, scratch);
+                                 break;
+                         }
+                     });
+    any = true;
+}
+
+// Where a mark lies in the checked text.
+struct MarkPlace {
+    std::string_view name;  // the name it stands for
+    std::size_t from = 0;   // where its name's token begins
+};
+
+// The marks in name order, each kept one written from its tokens. While the
+// names come in strictly rising byte order (as the page sends the marks of a
+// session it read) each mark is written as it is read. Marks made after the
+// folder was opened come after the others (the page appends them), out of
+// order: from the first of them on the marks are only placed, then sorted
+// and all written again; a name given twice keeps its later mark, as the
+// records do.
+bool write_marks(JsonCursor& cur, std::string_view text, std::string& out, bool& any) {
     if (!cur.consume('{')) return false;
     if (cur.consume('}')) return true;
+    const std::size_t marks_start = out.size();
+    const bool any_before = any;
+    std::vector<MarkPlace> places;
+    std::deque<std::string> decoded_names;  // names given with escapes, kept for `places`
+    std::size_t ordered = 0;  // how many marks at the start come in order
+    bool in_order = true;
     std::string key;
-    std::string previous;
-    std::string name_scratch;
     std::string scratch;
     MarkTokens mark;
-    for (bool first = true;; first = false) {
+    do {
+        const std::size_t from = cur.position();
         std::string_view name_token;
         bool name_escaped = false;
         if (!cur.string_token(name_token, name_escaped) || !cur.consume(':')) return false;
-        const std::string_view name = token_text(name_token, name_escaped, name_scratch);
-        if (!first && !(std::string_view(previous) < name)) return false;
-        previous.assign(name);
-        mark.reset();
-        if (!read_mark_tokens(cur, key, mark)) return false;
-        const bool comment = mark.comment.size() > 2;
-        const bool blank = mark.level.empty() && mark.emails.empty() && !mark.social &&
-                           (!comment || trim_white_space(token_text(mark.comment, mark.comment_escaped, scratch)).empty());
-        if (!blank) {
-            append_mark_separator(out, !any);
-            append_mark_text(out, !mark.level.empty(), comment, mark.emails.size(), mark.social,
-                             [&](std::string& to, MarkField field, std::size_t i) {
-                                 switch (field) {
-                                     case MarkField::name: append_token(to, name_token, name_escaped, scratch); break;
-                                     case MarkField::level: append_token(to, mark.level, mark.level_escaped, scratch); break;
-                                     case MarkField::comment:
-                                         append_token(to, mark.comment, mark.comment_escaped, scratch);
-                                         break;
-                                     case MarkField::email:
-                                         append_token(to, mark.emails[i].first, mark.emails[i].second, scratch);
-                                         break;
-                                 }
-                             });
-            any = true;
+        std::string_view name = name_token.substr(1, name_token.size() - 2);
+        if (name_escaped) {
+            JsonCursor(name_token).read_string(decoded_names.emplace_back());
+            name = decoded_names.back();
         }
-        if (cur.consume(',')) continue;
-        return cur.consume('}');
+        if (in_order && !places.empty() && !(places.back().name < name)) {
+            in_order = false;
+            ordered = places.size();
+        }
+        places.push_back({name, from});
+        if (in_order) {
+            mark.reset();
+            if (!read_mark_tokens(cur, key, mark)) return false;
+            write_mark(out, any, name_token, name_escaped, mark, scratch);
+        } else if (!cur.skip_checked_value()) {  // its members are read when it is written
+            return false;
+        }
+    } while (cur.consume(','));
+    if (!cur.consume('}')) return false;
+    if (in_order) return true;
+
+    // The rest sorted, then merged with the ordered start; both steps are
+    // stable, so of a name given twice the later mark ends last of its run.
+    const auto by_name = [](const MarkPlace& a, const MarkPlace& b) { return a.name < b.name; };
+    const auto rest = places.begin() + static_cast<std::ptrdiff_t>(ordered);
+    std::stable_sort(rest, places.end(), by_name);
+    std::inplace_merge(places.begin(), rest, places.end(), by_name);
+    out.resize(marks_start);
+    any = any_before;
+    for (std::size_t m = 0; m < places.size(); ++m) {
+        if (m + 1 < places.size() && places[m + 1].name == places[m].name) continue;  // a later mark replaces it
+        JsonCursor at(text.substr(places[m].from));
+        std::string_view name_token;
+        bool name_escaped = false;
+        if (!at.string_token(name_token, name_escaped) || !at.consume(':')) return false;
+        mark.reset();
+        if (!read_mark_tokens(at, key, mark)) return false;
+        write_mark(out, any, name_token, name_escaped, mark, scratch);
     }
+    return true;
 }
 
 // The session's file text, when it is an object whose version comes before
 // its photos (the head holds the version), as the page sends it.
-bool write_session(JsonCursor& cur, std::string& out) {
+bool write_session(JsonCursor& cur, std::string_view args, std::string& out) {
     if (!cur.consume('{')) return false;
     bool has_version = false;
     bool has_photos = false;
@@ -270,7 +319,7 @@ bool write_session(JsonCursor& cur, std::string& out) {
             ok = has_version && !has_photos;
             if (ok) {
                 begin_session_text(out, version);
-                ok = write_marks(cur, out, any);
+                ok = write_marks(cur, args, out, any);
             }
             has_photos = true;
         } else {
@@ -303,7 +352,7 @@ std::optional<Session> session_from_args_text(std::string_view args) {
 bool session_file_text_from_args_text(std::string_view args, std::string& out) {
     out.clear();
     out.reserve(2 * args.size() + 64);  // the pretty layout about doubles a page's compact text
-    return read_member(args, "session", [&](JsonCursor& cur) { return write_session(cur, out); });
+    return read_member(args, "session", [&](JsonCursor& cur) { return write_session(cur, args, out); });
 }
 
 std::optional<std::string> session_file_text_from_args_text(std::string_view args) {

@@ -25,10 +25,10 @@ std::optional<std::string> folder_from_args_text(std::string_view args);
 // members have the types the records want.
 std::optional<Session> session_from_args_text(std::string_view args);
 
-// What session_file_text makes of the `session` argument, written as it is
-// read with no records in between, when besides the above its version comes
-// before its photos and the photos' names come in rising byte order, each
-// once (as the page sends a session it read, before marks made later).
+// What session_file_text makes of the `session` argument, written from its
+// text with no records in between, when besides the above its version comes
+// before its photos (as the page sends it). The photos' names may come in any
+// order; a name given twice keeps its later mark.
 std::optional<std::string> session_file_text_from_args_text(std::string_view args);
 
 // The same into `out` (emptied first; its storage is reused); false where the
