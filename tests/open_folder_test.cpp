@@ -535,4 +535,7 @@ TEST(UnreadableSessionName, UtcToTheMillisecondSortsByTime) {
     EXPECT_EQ(mf::unreadable_session_name(at), ".morrowfell.json.unreadable-20261216T170847.123Z");
     EXPECT_EQ(mf::unreadable_session_name(at + 877ms), ".morrowfell.json.unreadable-20261216T170848.000Z");
     EXPECT_LT(mf::unreadable_session_name(at), mf::unreadable_session_name(at + 1ms));
+    // A clock set before 1970: the second before, and its milliseconds counted up from it.
+    EXPECT_EQ(mf::unreadable_session_name(system_clock::time_point(-1ms)),
+              ".morrowfell.json.unreadable-19691231T235959.999Z");
 }

@@ -32,13 +32,15 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string unreadable_session_name(std::chrono::system_clock::time_point when) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-    const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+    // Rounded down, so that a clock set before 1970 still gives 0 to 999 ms.
+    const auto whole = std::chrono::floor<std::chrono::seconds>(when);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - whole).count();
+    const std::time_t secs = std::chrono::system_clock::to_time_t(whole);
     std::tm utc{};
     ::gmtime_r(&secs, &utc);
-    char stamp[32];
+    char stamp[80];  // room for any field values, so nothing is ever cut
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
     return std::string(kSessionFileName) + ".unreadable-" + stamp;
 }
 
