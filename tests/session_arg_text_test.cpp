@@ -121,6 +121,8 @@ TEST(SessionArgText, FileTextWrittenAsReadIsTheRecordsText) {
         {args_with(R"({"version":1,"photos":{"b":{},"a":{"comment":"\u00e9"},"\u0061":{"emails":["x"]},"a\u0000":{"social":true}}})"), true},
         {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"\u0061":{}}})"), true},
         {args_with(R"({"version":1,"photos":{"c":{"emails":["c1","c2"]},"a":{"emails":["a1"],"level":"coeur"},"b":{"emails":["b\u00e91"]},"a":{"emails":["a2","a3"]}}})"), true},
+        // Late marks around, before and in place of marks already written (one of them blank).
+        {args_with(R"({"version":1,"photos":{"b":{"comment":"x"},"c":{},"d\u0021":{"social":true},"e":{"level":"peut"},"a":{"emails":["z"]},"d!":{"comment":" "},"e":{"level":"non"},"f":{}}})"), true},
         {args_with(R"({"version":1,"photos":{"IMG_10.jpg":{"social":true},"IMG_9.jpg":{"social":true}}})"), true},
         {args_with(R"({"photos":{"a":{"comment":"x"}},"version":1})"), false},
         {args_with(R"({"photos":{},"version":1})"), false},

@@ -227,10 +227,17 @@ void write_mark(std::string& out, bool& any, std::string_view name_token, bool n
     any = true;
 }
 
-// Where a mark lies in the checked text.
+constexpr std::size_t kNotWritten = static_cast<std::size_t>(-1);
+
+// Where a mark lies in the checked text, and in the output when it was
+// written as it was read.
 struct MarkPlace {
     std::string_view name;  // the name it stands for
     std::size_t from = 0;   // where its name's token begins
+    // Its text in the output, without the separator before it (empty for a
+    // mark that holds nothing); kNotWritten for a mark only placed.
+    std::size_t written_from = kNotWritten;
+    std::size_t written_to = 0;
 };
 
 // The marks in name order, each kept one written from its tokens. While the
@@ -238,8 +245,8 @@ struct MarkPlace {
 // session it read) each mark is written as it is read. Marks made after the
 // folder was opened come after the others (the page appends them), out of
 // order: from the first of them on the marks are only placed, then sorted
-// and all written again; a name given twice keeps its later mark, as the
-// records do.
+// and merged with the ones already written, whose text is kept; a name given
+// twice keeps its later mark, as the records do.
 bool write_marks(JsonCursor& cur, std::string_view text, std::string& out, bool& any) {
     if (!cur.consume('{')) return false;
     if (cur.consume('}')) return true;
@@ -248,6 +255,7 @@ bool write_marks(JsonCursor& cur, std::string_view text, std::string& out, bool&
     std::vector<MarkPlace> places;
     std::deque<std::string> decoded_names;  // names given with escapes, kept for `places`
     std::size_t ordered = 0;  // how many marks at the start come in order
+    std::size_t late_from = 0;  // where the first mark out of order begins in the text
     bool in_order = true;
     std::string key;
     std::string scratch;
@@ -265,12 +273,18 @@ bool write_marks(JsonCursor& cur, std::string_view text, std::string& out, bool&
         if (in_order && !places.empty() && !(places.back().name < name)) {
             in_order = false;
             ordered = places.size();
+            late_from = from;
         }
         places.push_back({name, from});
+        MarkPlace& place = places.back();
         if (in_order) {
             mark.reset();
             if (!read_mark_tokens(cur, key, mark)) return false;
+            const std::size_t before = out.size();
+            const bool first = !any;
             write_mark(out, any, name_token, name_escaped, mark, scratch);
+            place.written_from = out.size() == before ? before : before + (first ? 1 : 2);  // "\n" or ",\n"
+            place.written_to = out.size();
         } else if (!cur.skip_checked_value()) {  // its members are read when it is written
             return false;
         }
@@ -284,18 +298,29 @@ bool write_marks(JsonCursor& cur, std::string_view text, std::string& out, bool&
     const auto rest = places.begin() + static_cast<std::ptrdiff_t>(ordered);
     std::stable_sort(rest, places.end(), by_name);
     std::inplace_merge(places.begin(), rest, places.end(), by_name);
-    out.resize(marks_start);
+    std::string merged;
+    merged.reserve(out.size() + 2 * (cur.position() - late_from) + 64);  // the pretty layout about doubles a compact text
+    merged.append(out, 0, marks_start);
     any = any_before;
     for (std::size_t m = 0; m < places.size(); ++m) {
         if (m + 1 < places.size() && places[m + 1].name == places[m].name) continue;  // a later mark replaces it
-        JsonCursor at(text.substr(places[m].from));
+        const MarkPlace& place = places[m];
+        if (place.written_from != kNotWritten) {
+            if (place.written_to == place.written_from) continue;  // it holds nothing
+            append_mark_separator(merged, !any);
+            merged.append(out, place.written_from, place.written_to - place.written_from);
+            any = true;
+            continue;
+        }
+        JsonCursor at(text.substr(place.from));
         std::string_view name_token;
         bool name_escaped = false;
         if (!at.string_token(name_token, name_escaped) || !at.consume(':')) return false;
         mark.reset();
         if (!read_mark_tokens(at, key, mark)) return false;
-        write_mark(out, any, name_token, name_escaped, mark, scratch);
+        write_mark(merged, any, name_token, name_escaped, mark, scratch);
     }
+    out.swap(merged);
     return true;
 }
 
