@@ -159,7 +159,7 @@ void BM_SaveSession(benchmark::State& state) {
         std::optional<mf::fw::Answer> answer;
         mf::fw::InvokeRequest call{std::move(checked->command), nlohmann::json::object(), false, "main",
                                    mf::fw::Resolver([&](mf::fw::Answer a) { answer = std::move(a); }),
-                                   std::string(checked->args)};
+                                   std::string(checked->args), std::move(checked->args_members)};
         if (!mf::dispatch_command(app, app_state, call) || !answer || !*answer) {
             state.SkipWithError("save failed");
             break;

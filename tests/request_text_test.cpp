@@ -37,6 +37,8 @@ TEST(RequestText, SplitsExactlyTheRequestsTheTreeTook) {
         R"({"cmd":1,"cmd":"b"})",
         R"({"cmd":"a","cmd":1})",
         R"({"cmd":"x","args":{"a":1},"args":{"b":2}})",
+        R"({"cmd":"x","args":{"a":1,"b" : [ {"c":2} ] ,"\u0061":"\"}"}})",
+        R"({"cmd":"x","args":{"a":{"a":1},"a":2}})",
         R"({"cmd":"x","other":[{"deep":true}]})",
         R"({"cmd":null})",
         R"({"cmd":["x"]})",
@@ -63,6 +65,15 @@ TEST(RequestText, SplitsExactlyTheRequestsTheTreeTook) {
         if (!got) continue;
         EXPECT_EQ(got->command, want->first);
         EXPECT_EQ(mf::fw::parse_args_text(got->args), want->second);
+        // An object's members are noted in order, each value's text in place;
+        // of a key given twice the later counts, as in the tree.
+        json by_members = json::object();
+        for (const auto& m : got->args_members) by_members[m.key] = json::parse(got->args.substr(m.from, m.size));
+        if (want->second.is_object()) {
+            EXPECT_EQ(by_members, want->second);
+        } else {
+            EXPECT_TRUE(got->args_members.empty());
+        }
     }
 }
 

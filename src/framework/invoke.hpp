@@ -1,11 +1,13 @@
 #pragma once
 // A command request as the bridge delivers it, and the one-shot answer.
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +36,14 @@ private:
     std::shared_ptr<std::function<void(Answer)>> fn_;
 };
 
+// One member of an arguments object as the bridge found it while checking
+// the text: its key, and where its value's text lies in the arguments' text.
+struct ArgMember {
+    std::string key;
+    std::size_t from = 0;
+    std::size_t size = 0;
+};
+
 struct InvokeRequest {
     std::string command;
     nlohmann::json payload = nlohmann::json::object();
@@ -44,6 +54,10 @@ struct InvokeRequest {
     // the bridge left them unparsed; `payload` then holds nothing yet
     // (fw::parse_payload fills it). Empty: `payload` is the arguments.
     std::string payload_text = {};
+    // The members of `payload_text`, in order, when the bridge found it an
+    // object: a command reads one argument without passing over the others.
+    // Empty for an empty object, or when nobody looked.
+    std::vector<ArgMember> payload_members = {};
 };
 
 // Returns true when the request was one of the application's commands (then it

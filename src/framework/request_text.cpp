@@ -10,6 +10,25 @@ namespace mf::fw {
 
 namespace {
 
+// An object's members, each value nested at most `max_depth` levels with the
+// object counted as one, as skip_value counts them.
+bool skip_object_noting_members(JsonCursor& cur, std::size_t max_depth, std::size_t start,
+                                std::vector<ArgMember>& members) {
+    if (max_depth == 0) return cur.skip_value(0);  // refused as skip_value refuses it
+    cur.consume('{');
+    std::string key;
+    bool more = false;
+    if (!cur.first_member(more, key)) return false;
+    while (more) {
+        cur.peek();  // the value starts after the white space
+        const std::size_t from = cur.position();
+        if (!cur.skip_value(max_depth - 1)) return false;
+        members.push_back({key, from - start, cur.position() - from});
+        if (!cur.next_member(more, key)) return false;
+    }
+    return true;
+}
+
 // The split, each member's value nested at most `max_depth` levels.
 std::optional<RequestText> split_within(std::string_view text, std::size_t max_depth, bool& whole) {
     // The tree parser passes over a byte-order mark at the very start.
@@ -26,9 +45,12 @@ std::optional<RequestText> split_within(std::string_view text, std::size_t max_d
             command_is_text = cur.peek() == '"';
             if (!(command_is_text ? cur.read_string(out.command) : cur.skip_value(max_depth))) return std::nullopt;
         } else if (key == "args") {
-            cur.peek();  // the value starts after the white space
+            const bool object = cur.peek() == '{';  // the value starts after the white space
             const std::size_t start = cur.position();
-            if (!cur.skip_value(max_depth)) return std::nullopt;
+            out.args_members.clear();  // of args given twice, the later counts
+            if (!(object ? skip_object_noting_members(cur, max_depth, start, out.args_members)
+                         : cur.skip_value(max_depth)))
+                return std::nullopt;
             out.args = text.substr(start, cur.position() - start);
         } else if (!cur.skip_value(max_depth)) {
             return std::nullopt;
@@ -73,6 +95,7 @@ void parse_payload(InvokeRequest& request) {
     request.payload = parse_args_text(request.payload_text);
     request.payload_text.clear();
     request.payload_text.shrink_to_fit();
+    request.payload_members.clear();
 }
 
 }  // namespace mf::fw

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/invoke.hpp"
 
@@ -19,6 +20,9 @@ struct RequestText {
     std::string command;
     // The text of the `args` value; empty when the request has none.
     std::string_view args;
+    // When `args` is an object: its members in order, their values' places
+    // counted from the start of `args`.
+    std::vector<ArgMember> args_members;
 };
 
 // Nothing when the text is no JSON object with a string `cmd`.

@@ -90,7 +90,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
             resolve(std::unexpected(std::move(request.error())));
             return TRUE;
         }
-        app->route(*window, std::move(request->command), request->args, resolve);
+        app->route(*window, std::move(*request), resolve);
     } catch (const std::exception& e) {
         fatal(std::string("internal error in a command: ") + e.what());
     } catch (...) {
@@ -176,7 +176,9 @@ void GtkApp::emit_to_all(std::string_view event, std::string_view payload_json) 
     for (auto* w : targets) emit_to_window(*w, event, payload_json);
 }
 
-void GtkApp::route(Window& from, std::string command, std::string_view args, Resolver resolve) {
+void GtkApp::route(Window& from, RequestText request, Resolver resolve) {
+    std::string command = std::move(request.command);
+    const std::string_view args = request.args;
     if (command.starts_with("plugin:")) {
         const char* uri = webkit_web_view_get_uri(from.view);
         const bool own_origin = uri && std::string_view(uri).starts_with(kAppOrigin);
@@ -199,9 +201,9 @@ void GtkApp::route(Window& from, std::string command, std::string_view args, Res
         }
         return;
     }
-    InvokeRequest request{std::move(command), nlohmann::json::object(), false, from.label, std::move(resolve),
-                          std::string(args)};
-    invoke_or_not_found(options_.invoke, request);
+    InvokeRequest invoke{std::move(command),   nlohmann::json::object(), false, from.label, std::move(resolve),
+                         std::string(args), std::move(request.args_members)};
+    invoke_or_not_found(options_.invoke, invoke);
 }
 
 void GtkApp::register_event_commands() {

@@ -27,6 +27,7 @@
 #include "framework/gtk/framework_commands.hpp"
 #include "framework/gtk/glib_ptr.hpp"
 #include "framework/invoke.hpp"
+#include "framework/request_text.hpp"
 #include "framework/window_event.hpp"
 
 namespace mf::fw::gtk {
@@ -111,7 +112,7 @@ public:
     void emit_to_all(std::string_view event, std::string_view payload_json);
 
     // Routes one page call (bridge.cpp).
-    void route(Window& from, std::string command, std::string_view args, Resolver resolve);
+    void route(Window& from, RequestText request, Resolver resolve);
 
 private:
     static gboolean on_delete(GtkWidget* widget, GdkEvent*, GtkApp* app);
