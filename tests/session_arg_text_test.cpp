@@ -16,6 +16,7 @@
 #include "app/session_arg_text.hpp"
 #include "app/session_file.hpp"
 #include "framework/headless/headless_app.hpp"
+#include "framework/request_text.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -124,6 +125,8 @@ TEST(SessionArgText, FileTextWrittenAsReadIsTheRecordsText) {
         // Late marks around, before and in place of marks already written (one of them blank).
         {args_with(R"({"version":1,"photos":{"b":{"comment":"x"},"c":{},"d\u0021":{"social":true},"e":{"level":"peut"},"a":{"emails":["z"]},"d!":{"comment":" "},"e":{"level":"non"},"f":{}}})"), true},
         {args_with(R"({"version":1,"photos":{"IMG_10.jpg":{"social":true},"IMG_9.jpg":{"social":true}}})"), true},
+        // Names alike in their first sixteen bytes, or apart only by a NUL byte at the end.
+        {args_with(R"({"version":1,"photos":{"abcdefghijklmnop2":{"social":true},"abcdefghijklmnop1":{"level":"non"},"abcdefghijklmnop":{"comment":"p"},"abcdefghijklmno\u0000":{"comment":"z"},"abcdefghijklmno":{"comment":"o"},"abcdefghijklmnop1":{"level":"coeur"}}})"), true},
         {args_with(R"({"photos":{"a":{"comment":"x"}},"version":1})"), false},
         {args_with(R"({"photos":{},"version":1})"), false},
         {args_with(R"({"version":1,"photos":{"a":{"comment":"x"}},"photos":{}})"), false},
@@ -153,6 +156,30 @@ TEST(SessionArgText, FolderIsReadOnlyWhenItIsOneString) {
     };
     for (const auto& [args, want] : folders) {
         EXPECT_EQ(mf::folder_from_args_text(args), want) << args;
+        // From the members the bridge noted while checking the request.
+        auto request = mf::fw::check_request_text(std::string(R"({"cmd":"save_session","args":)") + args + "}");
+        ASSERT_TRUE(request) << args;
+        EXPECT_EQ(mf::folder_from_args_text(request->args, request->args_members), want) << args;
+    }
+}
+
+// A save's room is kept from one save to the next: what an earlier save left
+// in it (a longer text, late marks put in order) never shows in a later one.
+TEST(SessionArgText, RoomKeptFromSaveToSave) {
+    const std::string saves[] = {
+        args_with(R"({"version":1,"photos":{"b":{"comment":"long enough to leave a tail"},"c":{},"a":{"level":"peut"},"d":{"social":true},"a":{"emails":["x@y.z"]}}})"),
+        args_with(R"({"version":1,"photos":{"a":{"comment":"x"}}})"),
+        args_with(R"({"version":2,"photos":{"c":{"level":"non"},"a":{"comment":"y"}}})"),
+        args_with(R"({"version":1})"),
+        args_with(R"({"version":1,"photos":{"b":{"social":true},"a":{}}})"),
+    };
+    mf::SessionTextRoom room;
+    for (const auto& args : saves) {
+        SCOPED_TRACE(args);
+        ASSERT_TRUE(mf::session_file_text_from_args_text(args, room));
+        const auto tree = tree_session(args);
+        ASSERT_TRUE(tree.has_value()) << tree.error();
+        EXPECT_EQ(room.text, mf::session_file_text(*tree));
     }
 }
 

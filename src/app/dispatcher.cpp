@@ -57,36 +57,37 @@ void start_open_folder(Ctx c, fw::InvokeRequest& request) {
 // the request's text (or tree) on the queue and written there. The request
 // goes with the job, so a long session's arguments are freed off the main
 // thread too.
-// The buffer a save makes the session file's text in, kept from one save to
-// the next: a long session's text (megabytes) then lands in memory already
-// mapped instead of pages faulted in afresh for every save. A save running
-// while another holds it uses a buffer of its own; one larger than the kept
-// size is let go.
-class SessionTextBuffer {
+// The room a save makes the session file's text in, kept from one save to
+// the next (app/session_arg_text.hpp). A save running while another holds it
+// uses a room of its own; buffers larger than the kept size are let go.
+class KeptSessionTextRoom {
 public:
-    SessionTextBuffer() : lock_(mutex_, std::try_to_lock) {
-        if (lock_.owns_lock()) text_ = &kept_;
+    KeptSessionTextRoom() : lock_(mutex_, std::try_to_lock) {
+        if (lock_.owns_lock()) room_ = &kept_;
     }
-    ~SessionTextBuffer() {
-        if (lock_.owns_lock() && kept_.capacity() > kKeep) std::string().swap(kept_);
+    ~KeptSessionTextRoom() {
+        if (!lock_.owns_lock()) return;
+        for (std::string* b : {&kept_.text, &kept_.spare})
+            if (b->capacity() > kKeep) std::string().swap(*b);
+        if (kept_.places.capacity() * sizeof(kept_.places[0]) > kKeep) decltype(kept_.places)().swap(kept_.places);
     }
-    SessionTextBuffer(const SessionTextBuffer&) = delete;
-    SessionTextBuffer& operator=(const SessionTextBuffer&) = delete;
-    std::string& operator*() { return *text_; }
+    KeptSessionTextRoom(const KeptSessionTextRoom&) = delete;
+    KeptSessionTextRoom& operator=(const KeptSessionTextRoom&) = delete;
+    SessionTextRoom& operator*() { return *room_; }
 
 private:
     static constexpr std::size_t kKeep = 64u << 20;
     static inline std::mutex mutex_;
-    static inline std::string kept_;
+    static inline SessionTextRoom kept_;
     std::unique_lock<std::mutex> lock_;
-    std::string own_;
-    std::string* text_ = &own_;
+    SessionTextRoom own_;
+    SessionTextRoom* room_ = &own_;
 };
 
 void start_save_session(Ctx c, fw::InvokeRequest& request) {
     std::optional<std::string> folder_text;
     if (!request.payload_text.empty()) {
-        folder_text = folder_from_args_text(request.payload_text);
+        folder_text = folder_from_args_text(request.payload_text, request.payload_members);
         if (!folder_text) fw::parse_payload(request);  // the tree readers say what is wrong
     }
     auto folder = folder_text ? ArgResult<std::string>(std::move(*folder_text))
@@ -95,8 +96,8 @@ void start_save_session(Ctx c, fw::InvokeRequest& request) {
     queue_session_work(c.app, c.state, *folder, [&app = c.app, folder = *folder, request = std::move(request)]() mutable {
         fw::Answer answer = fw::guarded("save_session", [&]() -> fw::Answer {
             if (!request.payload_text.empty()) {
-                if (SessionTextBuffer text; session_file_text_from_args_text(request.payload_text, *text))
-                    return save_session_text(folder, *text);
+                if (KeptSessionTextRoom room; session_file_text_from_args_text(request.payload_text, *room))
+                    return save_session_text(folder, (*room).text);
                 if (auto session = session_from_args_text(request.payload_text)) return save_session(folder, *session);
                 fw::parse_payload(request);
             }

@@ -1,7 +1,10 @@
 #include "app/session_arg_text.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <string_view>
@@ -227,18 +230,37 @@ void write_mark(std::string& out, bool& any, std::string_view name_token, bool n
     any = true;
 }
 
-constexpr std::size_t kNotWritten = static_cast<std::size_t>(-1);
+constexpr std::size_t kNotWritten = session_text::MarkPlace::kNotWritten;
 
-// Where a mark lies in the checked text, and in the output when it was
-// written as it was read.
-struct MarkPlace {
-    std::string_view name;  // the name it stands for
-    std::size_t from = 0;   // where its name's token begins
-    // Its text in the output, without the separator before it (empty for a
-    // mark that holds nothing); kNotWritten for a mark only placed.
-    std::size_t written_from = kNotWritten;
-    std::size_t written_to = 0;
-};
+using session_text::MarkPlace;
+using session_text::NameHead;
+
+// A name's first sixteen bytes as two numbers that order as the bytes do,
+// padded with zeros: most names (IMG_1234.JPG) differ within them, so
+// sorting rarely has to reach into the text, scattered over megabytes.
+NameHead name_head(std::string_view name) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), sizeof bytes));
+    NameHead head;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + 8 * i, sizeof word);
+        head[i] = std::endian::native == std::endian::little ? std::byteswap(word) : word;
+    }
+    return head;
+}
+
+// Byte order of the names; a tie of the heads is decided by the whole names
+// (equal heads, or a zero byte in a name against the padding).
+bool name_before(const MarkPlace& a, std::string_view b, const NameHead& b_head) {
+    if (a.head[0] != b_head[0]) return a.head[0] < b_head[0];
+    if (a.head[1] != b_head[1]) return a.head[1] < b_head[1];
+    return a.name < b;
+}
+
+bool same_name(const MarkPlace& a, const MarkPlace& b) {
+    return a.head[0] == b.head[0] && a.head[1] == b.head[1] && a.name == b.name;
+}
 
 // The marks in name order, each kept one written from its tokens. While the
 // names come in strictly rising byte order (as the page sends the marks of a
@@ -247,12 +269,14 @@ struct MarkPlace {
 // order: from the first of them on the marks are only placed, then sorted
 // and merged with the ones already written, whose text is kept; a name given
 // twice keeps its later mark, as the records do.
-bool write_marks(JsonCursor& cur, std::string_view text, std::string& out, bool& any) {
+bool write_marks(JsonCursor& cur, std::string_view text, SessionTextRoom& room, bool& any) {
+    std::string& out = room.text;
     if (!cur.consume('{')) return false;
     if (cur.consume('}')) return true;
     const std::size_t marks_start = out.size();
     const bool any_before = any;
-    std::vector<MarkPlace> places;
+    std::vector<MarkPlace>& places = room.places;
+    places.clear();
     std::deque<std::string> decoded_names;  // names given with escapes, kept for `places`
     std::size_t ordered = 0;  // how many marks at the start come in order
     std::size_t late_from = 0;  // where the first mark out of order begins in the text
@@ -270,12 +294,13 @@ bool write_marks(JsonCursor& cur, std::string_view text, std::string& out, bool&
             JsonCursor(name_token).read_string(decoded_names.emplace_back());
             name = decoded_names.back();
         }
-        if (in_order && !places.empty() && !(places.back().name < name)) {
+        const NameHead head = name_head(name);
+        if (in_order && !places.empty() && !name_before(places.back(), name, head)) {
             in_order = false;
             ordered = places.size();
             late_from = from;
         }
-        places.push_back({name, from});
+        places.push_back({name, head, from});
         MarkPlace& place = places.back();
         if (in_order) {
             mark.reset();
@@ -294,16 +319,17 @@ bool write_marks(JsonCursor& cur, std::string_view text, std::string& out, bool&
 
     // The rest sorted, then merged with the ordered start; both steps are
     // stable, so of a name given twice the later mark ends last of its run.
-    const auto by_name = [](const MarkPlace& a, const MarkPlace& b) { return a.name < b.name; };
+    const auto by_name = [](const MarkPlace& a, const MarkPlace& b) { return name_before(a, b.name, b.head); };
     const auto rest = places.begin() + static_cast<std::ptrdiff_t>(ordered);
     std::stable_sort(rest, places.end(), by_name);
     std::inplace_merge(places.begin(), rest, places.end(), by_name);
-    std::string merged;
+    std::string& merged = room.spare;
+    merged.clear();
     merged.reserve(out.size() + 2 * (cur.position() - late_from) + 64);  // the pretty layout about doubles a compact text
     merged.append(out, 0, marks_start);
     any = any_before;
     for (std::size_t m = 0; m < places.size(); ++m) {
-        if (m + 1 < places.size() && places[m + 1].name == places[m].name) continue;  // a later mark replaces it
+        if (m + 1 < places.size() && same_name(places[m + 1], places[m])) continue;  // a later mark replaces it
         const MarkPlace& place = places[m];
         if (place.written_from != kNotWritten) {
             if (place.written_to == place.written_from) continue;  // it holds nothing
@@ -326,7 +352,8 @@ bool write_marks(JsonCursor& cur, std::string_view text, std::string& out, bool&
 
 // The session's file text, when it is an object whose version comes before
 // its photos (the head holds the version), as the page sends it.
-bool write_session(JsonCursor& cur, std::string_view args, std::string& out) {
+bool write_session(JsonCursor& cur, std::string_view args, SessionTextRoom& room) {
+    std::string& out = room.text;
     if (!cur.consume('{')) return false;
     bool has_version = false;
     bool has_photos = false;
@@ -344,7 +371,7 @@ bool write_session(JsonCursor& cur, std::string_view args, std::string& out) {
             ok = has_version && !has_photos;
             if (ok) {
                 begin_session_text(out, version);
-                ok = write_marks(cur, args, out, any);
+                ok = write_marks(cur, args, room, any);
             }
             has_photos = true;
         } else {
@@ -367,6 +394,21 @@ std::optional<std::string> folder_from_args_text(std::string_view args) {
     return folder;
 }
 
+std::optional<std::string> folder_from_args_text(std::string_view args, std::span<const fw::ArgMember> members) {
+    if (members.empty()) return folder_from_args_text(args);
+    const fw::ArgMember* folder = nullptr;
+    for (const fw::ArgMember& m : members) {
+        if (m.key != "folder") continue;
+        if (folder) return std::nullopt;  // given twice: the tree readers say which counts
+        folder = &m;
+    }
+    if (!folder || folder->from + folder->size > args.size()) return std::nullopt;
+    JsonCursor cur(args.substr(folder->from, folder->size));
+    std::string text;
+    if (cur.peek() != '"' || !cur.read_string(text) || !cur.at_end()) return std::nullopt;
+    return text;
+}
+
 std::optional<Session> session_from_args_text(std::string_view args) {
     Session session;
     if (!read_member(args, "session", [&](JsonCursor& cur) { return read_session(cur, session); }))
@@ -374,16 +416,16 @@ std::optional<Session> session_from_args_text(std::string_view args) {
     return session;
 }
 
-bool session_file_text_from_args_text(std::string_view args, std::string& out) {
-    out.clear();
-    out.reserve(2 * args.size() + 64);  // the pretty layout about doubles a page's compact text
-    return read_member(args, "session", [&](JsonCursor& cur) { return write_session(cur, args, out); });
+bool session_file_text_from_args_text(std::string_view args, SessionTextRoom& room) {
+    room.text.clear();
+    room.text.reserve(2 * args.size() + 64);  // the pretty layout about doubles a page's compact text
+    return read_member(args, "session", [&](JsonCursor& cur) { return write_session(cur, args, room); });
 }
 
 std::optional<std::string> session_file_text_from_args_text(std::string_view args) {
-    std::string out;
-    if (!session_file_text_from_args_text(args, out)) return std::nullopt;
-    return out;
+    SessionTextRoom room;
+    if (!session_file_text_from_args_text(args, room)) return std::nullopt;
+    return std::move(room.text);
 }
 
 }  // namespace mf

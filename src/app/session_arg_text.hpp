@@ -9,17 +9,28 @@
 //
 // `args` is the arguments' text as the bridge checked it (well-formed JSON).
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/records.hpp"
+#include "framework/invoke.hpp"
 
 namespace mf {
 
 // The `folder` argument when the arguments are an object whose `folder` is a
 // string; nothing otherwise.
 std::optional<std::string> folder_from_args_text(std::string_view args);
+
+// The same from the members the bridge noted while checking `args` (see
+// fw::InvokeRequest::payload_members), without reading the others; with no
+// members noted, from the text.
+std::optional<std::string> folder_from_args_text(std::string_view args, std::span<const fw::ArgMember> members);
 
 // The `session` argument, when it and every mark in it are objects whose
 // members have the types the records want.
@@ -31,8 +42,37 @@ std::optional<Session> session_from_args_text(std::string_view args);
 // order; a name given twice keeps its later mark.
 std::optional<std::string> session_file_text_from_args_text(std::string_view args);
 
-// The same into `out` (emptied first; its storage is reused); false where the
-// above gives nothing.
-bool session_file_text_from_args_text(std::string_view args, std::string& out);
+namespace session_text {
+
+using NameHead = std::array<std::uint64_t, 2>;
+
+// Where a mark lies in the request's text, and in the file's text when it
+// was written as it was read.
+struct MarkPlace {
+    std::string_view name;  // the name it stands for
+    NameHead head;          // its first bytes, for a quick order
+    std::size_t from = 0;   // where its name's token begins
+    // Its text in the output, without the separator before it (empty for a
+    // mark that holds nothing); kNotWritten for a mark only placed.
+    std::size_t written_from = kNotWritten;
+    std::size_t written_to = 0;
+    static constexpr std::size_t kNotWritten = static_cast<std::size_t>(-1);
+};
+
+}  // namespace session_text
+
+// The memory a save makes the file's text in, which its owner keeps from one
+// save to the next: a long session's text (megabytes) then lands in pages
+// already mapped rather than faulted in afresh for every save.
+struct SessionTextRoom {
+    std::string text;   // the file's text
+    std::string spare;  // for putting late marks in order
+    std::vector<session_text::MarkPlace> places;
+};
+
+// The same into `room.text` (emptied first; the room's storage is reused);
+// false where the above gives nothing. The rest of the room means nothing
+// afterwards.
+bool session_file_text_from_args_text(std::string_view args, SessionTextRoom& room);
 
 }  // namespace mf

@@ -291,10 +291,12 @@ bool JsonCursor::skip_value(std::size_t max_depth) {
     }
 }
 
-// At the opening quote of a string in checked text.
-bool JsonCursor::skip_checked_string() {
+// At the opening quote of a string in checked text; `escaped` tells whether
+// it held a reverse solidus.
+bool JsonCursor::skip_checked_string(bool& escaped) {
     const std::size_t n = text_.size();
     std::size_t at = pos_ + 1;
+    escaped = false;
     for (;;) {
         at = json_quote_or_solidus(text_.data(), at, n);
         if (at >= n) return fail();
@@ -302,16 +304,21 @@ bool JsonCursor::skip_checked_string() {
             pos_ = at + 1;
             return true;
         }
+        escaped = true;
         at += 2;  // an escape: the byte after the solidus never ends the string
     }
+}
+
+bool JsonCursor::skip_checked_string() {
+    bool escaped = false;
+    return skip_checked_string(escaped);
 }
 
 bool JsonCursor::string_token(std::string_view& token, bool& escaped) {
     if (peek() != '"') return fail();
     const std::size_t start = pos_;
-    if (!skip_checked_string()) return false;
+    if (!skip_checked_string(escaped)) return false;
     token = text_.substr(start, pos_ - start);
-    escaped = token.find('\\') != std::string_view::npos;
     return true;
 }
 

@@ -78,6 +78,7 @@ private:
     bool scan_escape(std::string* out);
     bool scan_number(Number* out);
     bool skip_checked_string();
+    bool skip_checked_string(bool& escaped);
     bool literal(std::string_view word);
     void skip_space();
 

@@ -38,6 +38,8 @@ std::string compact(const mf::Session& s) {
 
 }  // namespace
 
+json parse_args_text_or_null(std::string_view args) { return args.empty() ? json() : json::parse(args); }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
@@ -60,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!checked && checked.error().starts_with("invalid request: "));
     } else {
         require(checked && checked->command == split->command && checked->args == split->args);
+        json by_members = json::object();
+        for (const auto& m : checked->args_members) by_members[m.key] = json::parse(checked->args.substr(m.from, m.size));
+        const json want = parse_args_text_or_null(checked->args);
+        require(want.is_object() ? by_members == want : checked->args_members.empty());
     }
     if (!split) return 0;
     require(split->command == request["cmd"].get<std::string>());
@@ -68,10 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // As save_session's arguments.
     const mf::ArgSource src{"save_session", args};
-    if (const auto folder = mf::folder_from_args_text(split->args)) {
+    const auto folder = mf::folder_from_args_text(split->args);
+    if (folder) {
         const auto by_tree = mf::fw::arg_string(src, "folder");
         require(by_tree && *by_tree == *folder);
     }
+    // From the members noted while checking: the same folder, without reading the rest.
+    if (checked) require(mf::folder_from_args_text(checked->args, checked->args_members) == folder);
     if (const auto session = mf::session_from_args_text(split->args)) {
         const auto by_tree = mf::arg_session(src, "session");
         require(by_tree && compact(*by_tree) == compact(*session));
