@@ -106,6 +106,8 @@ TEST(OpenTv, PlainWindowOnBlackShowingTheTvPage) {
         EXPECT_EQ(tv->height, 540);
         EXPECT_FALSE(tv->position.has_value());
         EXPECT_EQ(tv->background_rgba, 0x000000FFu);
+        // The TV page shares the control page's process: a photo both show is loaded and decoded once.
+        EXPECT_EQ(tv->shares_process_with, "main");
         EXPECT_FALSE(app.is_fullscreen("tv"));
     }
 }

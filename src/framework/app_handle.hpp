@@ -32,6 +32,10 @@ struct WindowSpec {
     double height = 600;
     std::optional<std::pair<double, double>> position;  // logical units
     std::uint32_t background_rgba = 0xFFFFFFFF;         // window and web view background
+    // The label of a window whose page process this one's page shares (both
+    // pages then load and decode a picture they both show once); empty: a
+    // process of its own.
+    std::string shares_process_with = {};
 };
 
 class AppHandle {

@@ -366,9 +366,14 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
     GObjectPtr<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
     // Under WebKitWebDriver every window is driven, `main` first.
     const bool controlled = options_.automation;
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                              "user-content-manager", ucm.get(), "is-controlled-by-automation",
-                                              controlled ? TRUE : FALSE, nullptr));
+    // A view that shares another's page process takes its context and its
+    // being driven from that view.
+    const Window* related = spec.shares_process_with.empty() ? nullptr : find(spec.shares_process_with);
+    auto* view = WEBKIT_WEB_VIEW(
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view, "user-content-manager", ucm.get(),
+                               nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", ucm.get(),
+                               "is-controlled-by-automation", controlled ? TRUE : FALSE, nullptr));
     entry->view = view;
     GdkRGBA bg = to_gdk(spec.background_rgba);
     webkit_web_view_set_background_color(view, &bg);
