@@ -7,6 +7,7 @@
 
 #include "base/fatal.hpp"
 #include "framework/cache_dir.hpp"
+#include "framework/gtk/page_rendering.hpp"
 #include "framework/gtk/signal.hpp"
 #include "framework/semver.hpp"
 
@@ -384,6 +385,7 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    choose_page_features(settings);
 
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 

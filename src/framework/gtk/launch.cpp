@@ -15,15 +15,13 @@
 #include "framework/assets.hpp"
 #include "framework/cache_dir.hpp"
 #include "framework/gtk/gtk_app.hpp"
+#include "framework/gtk/page_rendering.hpp"
 #include "framework/gtk/plugins.hpp"
 #include "framework/gtk/single_instance.hpp"
 #include "framework/permissions.hpp"
 #include "framework/semver.hpp"
 
 namespace mf::fw::gtk {
-
-// Defined in page_rendering.cpp.
-void choose_page_rendering();
 
 namespace {
 
