@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -163,6 +164,32 @@ TEST_F(GtkAppTest, MainTakesTheTvAlong) {
     app->destroy_window("tv");
     pump_until([] { return false; }, 200ms);
     EXPECT_TRUE(app->has_window("main"));
+}
+
+// Both the control window's view and the TV's, which shares its page
+// process, have the compositor draw only the damage (where WebKit offers it).
+TEST_F(GtkAppTest, EveryViewDrawsOnlyWhatChanged) {
+    auto app = make_app();
+    ASSERT_TRUE(app->build_window(spec("main")));
+    WindowSpec tv = spec("tv");
+    tv.shares_process_with = "main";
+    ASSERT_TRUE(app->build_window(tv));
+
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    WebKitFeature* damage = nullptr;
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* f = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(f)) == "UseDamagingInformationForCompositing") damage = f;
+    }
+    if (!damage) {
+        webkit_feature_list_unref(features);
+        GTEST_SKIP() << "this WebKit has no damage-only compositing";
+    }
+    for (const char* label : {"main", "tv"}) {
+        WebKitSettings* settings = webkit_web_view_get_settings(app->find(label)->view);
+        EXPECT_TRUE(webkit_settings_get_feature_enabled(settings, damage)) << label;
+    }
+    webkit_feature_list_unref(features);
 }
 
 // --- closing with a grace: the page finishes its work first ---
