@@ -9,41 +9,20 @@
 //   node bench/idle_cpu.mjs [--binary build-rel/morrowfell] [seconds=3]
 // Needs a build with -DMORROWFELL_AUTOMATION=ON.
 
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
 import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
 import { makeJpegs, startLiveShoot } from '../tests/e2e/live.e2e.mjs';
 import { skipIntro } from '../tests/e2e/lib/page.mjs';
-import { benchArgs } from './lib/bench.mjs';
+import { benchArgs, newestProcessOf, processTreeSeconds } from './lib/bench.mjs';
 
 const { binary, numbers: [seconds = 3] } = benchArgs();
-const TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
-
-// User and system ticks of a process and its children so far.
-function ticks(pid) {
-  try {
-    const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-    return Number(fields[11]) + Number(fields[12]);
-  } catch {
-    return 0;
-  }
-}
-
-// The application's process and every WebKit helper it started.
-function processes(appPid) {
-  const children = execFileSync('pgrep', ['-P', String(appPid)], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
-  return [String(appPid), ...children];
-}
-
 async function coresAtRest(appPid) {
   await new Promise((r) => setTimeout(r, 1000));
-  const pids = processes(appPid);
-  const before = pids.reduce((t, p) => t + ticks(p), 0);
+  const before = processTreeSeconds(appPid);
   await new Promise((r) => setTimeout(r, seconds * 1000));
-  const after = pids.reduce((t, p) => t + ticks(p), 0);
-  return (after - before) / TICKS / seconds;
+  return (processTreeSeconds(appPid) - before) / seconds;
 }
 
 const work = fs.mkdtempSync('/tmp/mf-idle-bench-');
@@ -54,7 +33,7 @@ const results = [];
 try {
   const app = await launchApp(ctx, { home: path.join(work, 'home') });
   const s = app.session;
-  const pid = Number(execFileSync('pgrep', ['-n', '-f', binary], { encoding: 'utf8' }).trim());
+  const pid = newestProcessOf(binary);
   try {
     await startLiveShoot(app, folder);
     results.push(['live screen, TV open', await coresAtRest(pid)]);

@@ -28,7 +28,7 @@ import path from 'node:path';
 
 import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
 import { pageReady, skipIntro } from '../tests/e2e/lib/page.mjs';
-import { benchArgs, median } from './lib/bench.mjs';
+import { benchArgs, median, newestProcessOf, processTreeSeconds } from './lib/bench.mjs';
 
 const { binary, numbers: [runs = 3] } = benchArgs();
 const build = path.dirname(binary);
@@ -149,6 +149,8 @@ async function oneRun(ctx, run) {
     await new Promise((res) => setTimeout(res, 500));
 
     // Press the review button; the grid, then the first screen of thumbnails.
+    const pid = newestProcessOf(binary);
+    const cpuBefore = processTreeSeconds(pid);
     Object.assign(
       r,
       await s.executeAsync(
@@ -164,17 +166,9 @@ async function oneRun(ctx, run) {
              })));`,
       ),
     );
+    r.firstScreenCpu = processTreeSeconds(pid) - cpuBefore;
     const thumbDir = path.join(home, 'cache', 'lu.morrowfell.app', 'thumbs');
     r.thumbsMadeAtFirstScreen = fs.existsSync(thumbDir) ? fs.readdirSync(thumbDir).length : 0;
-
-    // The floor: the first screen's thumbnails alone, on as many threads as the workers.
-    dropPageCache();
-    const floorDir = fs.mkdtempSync(path.join(ctx.tmp, 'floor-'));
-    r.floorMs = Number(
-      execFileSync(thumbnailBench, ['--batch', String(workers), floorDir, ...r.firstScreen.map((n) => path.join(folder, n))], {
-        encoding: 'utf8',
-      }).trim(),
-    );
 
     // A filter change and back to every photo: until the grid shows the filtered list's first photo first.
     const filter = (id, first) =>
@@ -241,12 +235,28 @@ async function oneRun(ctx, run) {
   } finally {
     await app.close();
   }
+  // The floor: the first screen's thumbnails alone, on as many threads as the
+  // workers, once the application is gone (its workers go on with the tiles
+  // near the screen after the first screen, and would slow the floor down).
+  dropPageCache();
+  const floorDir = fs.mkdtempSync(path.join(ctx.tmp, 'floor-'));
+  // The shell's `times` adds the processor time the floor used (user, system).
+  const [floorOut, , floorTimes] = execFileSync(
+    'sh',
+    ['-c', '"$@"; times', 'floor', thumbnailBench, '--batch', String(workers), floorDir, ...r.firstScreen.map((n) => path.join(folder, n))],
+    { encoding: 'utf8' },
+  ).trim().split('\n');
+  r.floorMs = Number(floorOut);
+  r.floorCpu = floorTimes.split(' ').reduce((t, x) => {
+    const [, m, sec] = x.match(/(\d+)m([\d.]+)s/);
+    return t + Number(m) * 60 + Number(sec);
+  }, 0);
   const d = r.deltas;
   const p = r.plainDeltas;
   console.log(
     `run ${run}: grid ${fmt(r.gridMs)} ms; first screen (${r.firstScreen.length} tiles) ${fmt(r.firstScreenMs)} ms, ` +
       `${fmt(r.firstScreenMs - r.gridMs)} ms after the grid; floor ${fmt(r.floorMs)} ms; ` +
-      `thumbnails made by then ${r.thumbsMadeAtFirstScreen}; filter coeur ${fmt(r.filterCoeurMs)} ms, all ${fmt(r.filterAllMs)} ms; ` +
+      `thumbnails made by then ${r.thumbsMadeAtFirstScreen}; processor time until then ${r.firstScreenCpu.toFixed(2)} s, floor's ${r.floorCpu.toFixed(2)} s; filter coeur ${fmt(r.filterCoeurMs)} ms, all ${fmt(r.filterAllMs)} ms; ` +
       `scroll ${r.scrollPx} px in ${fmt(r.scrolledMs)} ms, ${d.length} frames, median ${pct(d, 50).toFixed(1)} ms, ` +
       `p99 ${pct(d, 99).toFixed(1)} ms, max ${Math.max(...d).toFixed(1)} ms, over 50 ms: ${d.filter((x) => x > 50).length}; ` +
       `plain scroller ${p.length} frames, median ${pct(p, 50).toFixed(1)} ms, p99 ${pct(p, 99).toFixed(1)} ms, max ${Math.max(...p).toFixed(1)} ms; ` +
@@ -276,6 +286,8 @@ console.log(`load average (1, 5, 15 min) before: ${loadBefore.map((x) => x.toFix
 console.log(`grid shown:                 ${fmt(m('gridMs'))} ms   (goal < 300)`);
 console.log(`first screen of thumbnails: ${fmt(firstScreen)} ms from the press, ${fmt(m('firstScreenMs') - m('gridMs'))} ms after the grid`);
 console.log(`  floor (same thumbnails, ${workers} threads, direct): ${fmt(floor)} ms; ratio ${(firstScreen / floor).toFixed(2)} (goal <= 1.2)`);
+console.log(`  processor time from the press to the first screen: ${m('firstScreenCpu').toFixed(2)} s (all the application's processes); the floor's: ${m('floorCpu').toFixed(2)} s`);
+console.log(`  on ${os.cpus().length} cores that is at least ${fmt((m('firstScreenCpu') / os.cpus().length) * 1000)} ms of the whole machine, against ${fmt(m('floorCpu') / os.cpus().length * 1000)} ms for the floor's`);
 console.log(`filter change:              ${fmt(m('filterCoeurMs'))} ms to "coeur", ${fmt(m('filterAllMs'))} ms back to all`);
 const all = results.flatMap((r) => r.deltas);
 const plain = results.flatMap((r) => r.plainDeltas);

@@ -1,4 +1,6 @@
 // What the page benchmarks share: the command line and the statistics.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -25,3 +27,26 @@ export function quantile(xs, q) {
 }
 
 export const median = (xs) => quantile(xs, 0.5);
+
+// Processor time (user and system, in seconds) used so far by the process
+// `pid` and the processes it started (WebKit's page and network helpers),
+// from /proc; a process gone meanwhile counts as nothing.
+export function processTreeSeconds(pid) {
+  const tick = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+  const children = execFileSync('sh', ['-c', `pgrep -P ${Number(pid)} || true`], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
+  let ticks = 0;
+  for (const p of [String(pid), ...children]) {
+    try {
+      const fields = fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // gone
+    }
+  }
+  return ticks / tick;
+}
+
+// The newest running process started from `binary`.
+export function newestProcessOf(binary) {
+  return Number(execFileSync('pgrep', ['-n', '-f', binary], { encoding: 'utf8' }).trim());
+}
