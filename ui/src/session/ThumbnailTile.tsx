@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { photoSrc } from './helpers';
-import { thumbnailCache, thumbnailKey } from './thumbnailCache';
+import { fileThumbnail, thumbnailCache, thumbnailKey } from './thumbnailCache';
 import { queueThumbnail } from './thumbnailQueue';
 import type { Photo } from './types';
 
@@ -84,8 +84,8 @@ export function ThumbnailTile({ photo }: { photo: Photo }) {
           path,
           (thumbPath) => {
             stop();
-            if (thumbPath !== null) thumbnailCache.set(key, photoSrc(thumbPath));
-            if (alive) setSrc(photoSrc(thumbPath ?? path));
+            const src = thumbPath !== null ? fileThumbnail(key, thumbPath) : photoSrc(path);
+            if (alive) setSrc(src);
           },
           () => onScreen(element, root),
         );

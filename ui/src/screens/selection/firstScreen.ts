@@ -1,5 +1,4 @@
-import { photoSrc } from '../../session/helpers';
-import { thumbnailCache, thumbnailKey } from '../../session/thumbnailCache';
+import { fileThumbnail, thumbnailCache, thumbnailKey } from '../../session/thumbnailCache';
 import { prefetchThumbnails } from '../../session/thumbnailQueue';
 import type { Photo } from '../../session/types';
 
@@ -35,7 +34,7 @@ export function prefetchFirstScreen(photos: readonly Photo[], width = window.inn
     first.map((p) => p.path),
     (path, thumbPath) => {
       const photo = byPath.get(path);
-      if (photo && thumbPath !== null) thumbnailCache.set(thumbnailKey(photo), photoSrc(thumbPath));
+      if (photo && thumbPath !== null) fileThumbnail(thumbnailKey(photo), thumbPath);
     },
   );
 }
