@@ -16,7 +16,7 @@
 // in /tmp/mf-review-bench-photos for later runs), each hard-linked 100 times:
 // distinct paths, so distinct thumbnails.
 //
-//   node bench/review.mjs [--binary build-test/morrowfell] [runs=3]
+//   node bench/review.mjs [--binary build-test/morrowfell] [--shader-cache DIR] [runs=3]
 // MF_KEEP_PAGE_CACHE=1 leaves the page cache as it is.
 // Needs a build with -DMORROWFELL_AUTOMATION=ON; builds thumbnail_bench in
 // the binary's build folder.
@@ -30,7 +30,14 @@ import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
 import { pageReady, skipIntro } from '../tests/e2e/lib/page.mjs';
 import { benchArgs, median, newestProcessOf, processTreeSeconds } from './lib/bench.mjs';
 
-const { binary, numbers: [runs = 3] } = benchArgs();
+const args = benchArgs(process.argv.slice(2), ['shader-cache']);
+const { binary, numbers: [runs = 3] } = args;
+// The checks compile the GL shaders afresh at every start, as a machine's very
+// first start does; with --shader-cache they are kept in DIR, as a machine does
+// from its second start on (the first run then fills it).
+const appEnv = args['shader-cache']
+  ? { MESA_SHADER_CACHE_DISABLE: 'false', MESA_SHADER_CACHE_DIR: args['shader-cache'] }
+  : {};
 const build = path.dirname(binary);
 const PHOTOS = 3000;
 const DISTINCT = 30;
@@ -129,7 +136,7 @@ const fmt = (x) => (x === null || x === undefined ? 'n/a' : x.toFixed(0));
 
 async function oneRun(ctx, run) {
   const home = fs.mkdtempSync(path.join(ctx.tmp, 'home-'));
-  const app = await launchApp(ctx, { home });
+  const app = await launchApp(ctx, { home, env: appEnv });
   const s = app.session;
   const r = {};
   try {
