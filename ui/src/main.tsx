@@ -1,4 +1,5 @@
 import { StrictMode } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import './styles/fonts';
 import './styles/app.css';
@@ -7,8 +8,14 @@ import { AppRoot } from './shell/AppRoot';
 
 startPage();
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <AppRoot />
-  </StrictMode>,
+// Drawn before the page's first frame rather than in a later task: the first
+// frame then already shows the page (the intro, or the TV's black), and the
+// next one is not left waiting behind an empty one.
+const root = createRoot(document.getElementById('root')!);
+flushSync(() =>
+  root.render(
+    <StrictMode>
+      <AppRoot />
+    </StrictMode>,
+  ),
 );
