@@ -175,21 +175,17 @@ TEST_F(GtkAppTest, EveryViewDrawsOnlyWhatChanged) {
     tv.shares_process_with = "main";
     ASSERT_TRUE(app->build_window(tv));
 
-    WebKitFeatureList* features = webkit_settings_get_all_features();
+    const mf::fw::gtk::Owned<WebKitFeatureList, webkit_feature_list_unref> features(webkit_settings_get_all_features());
     WebKitFeature* damage = nullptr;
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* f = webkit_feature_list_get(features, i);
+    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+        WebKitFeature* f = webkit_feature_list_get(features.get(), i);
         if (std::string_view(webkit_feature_get_identifier(f)) == "UseDamagingInformationForCompositing") damage = f;
     }
-    if (!damage) {
-        webkit_feature_list_unref(features);
-        GTEST_SKIP() << "this WebKit has no damage-only compositing";
-    }
+    if (!damage) GTEST_SKIP() << "this WebKit has no damage-only compositing";
     for (const char* label : {"main", "tv"}) {
         WebKitSettings* settings = webkit_web_view_get_settings(app->find(label)->view);
         EXPECT_TRUE(webkit_settings_get_feature_enabled(settings, damage)) << label;
     }
-    webkit_feature_list_unref(features);
 }
 
 // --- closing with a grace: the page finishes its work first ---

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "framework/gtk/glib_ptr.hpp"
+
 namespace mf::fw::gtk {
 
 namespace {
@@ -30,13 +32,12 @@ void choose_page_rendering() { setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", /
 
 // A WebKit without the feature draws as before.
 void choose_page_features(WebKitSettings* settings) {
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const Owned<WebKitFeatureList, webkit_feature_list_unref> features(webkit_settings_get_all_features());
+    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
         const char* id = webkit_feature_get_identifier(feature);
         if (id && id == kDrawOnlyDamage) webkit_settings_set_feature_enabled(settings, feature, TRUE);
     }
-    webkit_feature_list_unref(features);
 }
 
 }  // namespace mf::fw::gtk
