@@ -4,20 +4,16 @@
 
 #include "app/commands.hpp"
 #include "app/tv_placement.hpp"
+#include "app/window_labels.hpp"
 #include "base/json_write.hpp"
 
 namespace mf {
 
 namespace {
 
-constexpr std::string_view kTvLabel = "tv";
 constexpr const char* kTvTitle = "Morrowfell \u2014 TV";
 constexpr const char* kTvPage = "index.html#/tv";
 constexpr std::uint32_t kOpaqueBlack = 0x000000FF;  // RGBA
-// The control window. The TV page runs in its page's process: the photo both
-// windows show at once is then loaded and decoded once, not twice side by
-// side, and the model's screen gets it sooner.
-constexpr const char* kControlLabel = "main";
 
 std::optional<fw::Monitor> primary_or_none(fw::AppHandle& app) {
     auto primary = app.primary_monitor();
@@ -78,7 +74,10 @@ CommandResult open_tv(fw::AppHandle& app, std::optional<std::uint64_t> monitor) 
     spec.height = placement.height;
     spec.position = placement.position;
     spec.background_rgba = kOpaqueBlack;
-    spec.shares_process_with = kControlLabel;
+    // In the control window's page process: the photo both windows show at
+    // once is then loaded and decoded once, not twice side by side, and the
+    // model's screen gets it sooner.
+    spec.shares_process_with = std::string(kMainLabel);
     if (auto built = app.build_window(spec); !built) return std::unexpected(built.error());
 
     if (placement.fullscreen) {
