@@ -26,3 +26,7 @@ fi
 if [ -f ui/package-lock.json ]; then
   (cd ui && npm ci --no-audit --no-fund)
 fi
+# ESLint and its TypeScript, a package of their own (see ui/lint/package.json).
+if [ -f ui/lint/package-lock.json ]; then
+  (cd ui/lint && npm ci --no-audit --no-fund)
+fi

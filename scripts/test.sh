@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a test build into build-test/ (the product
 # plus the WebDriver hook) and runs every test layer: the native tests (ctest),
-# the front end's tests (vitest) and type check (tsc), the fuzz runs and the
-# end-to-end checks under Xvfb. Every layer runs even when an earlier one fails; the exit status
+# the front end's tests (vitest) and type check (tsc), the linters
+# (scripts/lint.sh), the fuzz runs and the end-to-end checks under Xvfb. Every layer runs even when an earlier one fails; the exit status
 # says whether all passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +34,7 @@ layer "native tests (ctest)" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tc
 if [ -f ui/package.json ]; then
   layer "front-end tests (vitest)" bash -c 'cd ui && npm test'
   layer "front-end type check (tsc)" bash -c 'cd ui && npm run typecheck'
+  layer "lint" bash scripts/lint.sh build-test
 else
   echo "(no ui/package.json: front-end tests skipped)"
 fi

@@ -40,6 +40,8 @@ export function useIdleSequence(enabled: boolean): LogoSequence | null {
   const previous = useRef<number | null>(null);
 
   useEffect(() => {
+    // A change of conditions drops the sequence playing at once.
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the timers below start from this reset
     setCurrent(null);
     if (!enabled) return;
     let end: ReturnType<typeof setTimeout> | undefined;

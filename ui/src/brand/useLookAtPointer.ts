@@ -101,6 +101,7 @@ export function useLookAtPointer(ref: RefObject<Looking | null>, active: boolean
       clearTimeout(rest);
       clearTimeout(clear);
       setBounce(0);
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- the element whose look is reset is the one shown now, if any
       if (ref.current) setLook(ref.current, 0, 0);
     };
   }, [active, ref]);

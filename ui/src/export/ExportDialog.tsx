@@ -75,6 +75,7 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
     message.current?.scrollIntoView?.({ block: 'nearest' });
   }, [error, result]);
 
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- announced photos grow the same list: its length is what changed
   const items = useMemo(() => buildItems(seance.photos, seance.marks), [seance.photos, seance.photos.length, seance.marks]);
   const toSend = useMemo(() => exportList(items, includeNon), [items, includeNon]);
 
@@ -91,8 +92,10 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
   };
 
   useEffect(() => {
-    rescan(rawFolder, includeNon);
     // Only on opening: later scans follow the operator's own changes.
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the scan of the folder remembered from last time starts with the dialog
+    rescan(rawFolder, includeNon);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see above: once
   }, []);
 
   const chooseFolder = async () => {

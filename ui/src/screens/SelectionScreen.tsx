@@ -40,8 +40,10 @@ export function SelectionScreen({ seance, onHome, onTheme }: SelectionScreenProp
 
   // Announced photos are pushed onto the same list: its length is part of what is shown.
   const count = photos.length;
+  /* eslint-disable react-hooks/exhaustive-deps -- `count` stands for the in-place growth of `photos` */
   const counts = useMemo(() => countByFilter(photos, marks), [photos, count, marks]);
   const shown = useMemo(() => filterPhotos(photos, marks, filter), [photos, count, marks, filter]);
+  /* eslint-enable react-hooks/exhaustive-deps */
 
   // The detail list is the filtered list as it was when the tile was opened.
   const onOpen = useCallback((photo: Photo) => setDetail({ name: photo.name, list: shown }), [shown]);

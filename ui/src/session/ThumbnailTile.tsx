@@ -62,6 +62,7 @@ export function ThumbnailTile({ photo }: { photo: Photo }) {
     // Another tile may have filled the cache between this render and now.
     const cached = thumbnailCache.get(key);
     if (cached !== undefined) {
+      // eslint-disable-next-line react-hooks/set-state-in-effect -- the picture is known only once the effect runs
       setSrc(cached);
       return;
     }

@@ -165,6 +165,7 @@ export function useSession(result: OpenResult | null | undefined): SessionModel 
         ? { folder, photos, marks, setLevel, setComment, setEmails, setSocial, knownEmails, saveError }
         : null,
     // `grown` stands for the in-place growth of `photos`.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see above
     [result, folder, photos, grown, marks, setLevel, setComment, setEmails, setSocial, knownEmails, saveError],
   );
 }
