@@ -302,6 +302,79 @@ export const tests = [
     },
   },
   {
+    name: 'live shoot: a key pressed as a 24-megapixel photo is announced rates the photo whose picture is on the stage',
+    async run(ctx) {
+      const root = fs.mkdtempSync(path.join(ctx.tmp, 'seen-'));
+      const staging = path.join(root, 'camera');
+      const folder = path.join(root, 'shoot');
+      fs.mkdirSync(folder);
+      makeJpegs(staging, ['small.jpg']);
+      makeJpegs(staging, ['large_1.jpg', 'large_2.jpg'], { width: 6000, height: 4000 });
+      const bring = (name) => fs.renameSync(path.join(staging, name), path.join(folder, name));
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await startLiveShoot(app, folder);
+        // At each key, before the screen's own listener: the picture on the stage and the caption.
+        await s.execute(`
+          window.__atKey = [];
+          addEventListener('keydown', () => {
+            const img = document.querySelector('[data-testid=stage-photo]');
+            window.__atKey.push({
+              src: img?.getAttribute('src') ?? null,
+              drawn: !!img && img.complete && img.naturalWidth > 0 && img.classList.contains('shown'),
+              caption: document.querySelector('.stage-caption-name')?.textContent ?? null,
+            });
+          }, { capture: true });
+          // Large pictures wait for window.__release() before their decode counts as done.
+          const decode = HTMLImageElement.prototype.decode;
+          window.__hold = false;
+          window.__held = [];
+          window.__release = () => window.__held.splice(0).forEach((go) => go());
+          HTMLImageElement.prototype.decode = function () {
+            const done = decode.call(this);
+            if (!window.__hold || !(this.getAttribute('src') ?? '').includes('large')) return done;
+            return new Promise((resolve, reject) => window.__held.push(() => done.then(resolve, reject)));
+          };
+          return true;`);
+        bring('small.jpg');
+        await stageShows(s, path.join(folder, 'small.jpg'));
+        const announced = (n) =>
+          s.waitFor(async () => (await pageText(s, '[data-testid=pilot-counts]'))?.includes(`${n} photos`), { what: `${n} photos announced`, timeoutMs: 15000 });
+        const rated = async (name, level) => {
+          const doc = await sessionOnDisk(s, folder, (p) => Object.values(p).some((m) => m.level === level), `a ${level} mark`);
+          const names = Object.entries(doc.photos).filter(([, m]) => m.level === level).map(([n]) => n);
+          assert.deepEqual(names, [name], `the ${level} mark`);
+        };
+        const last = async () => (await s.execute('return window.__atKey'))?.at(-1);
+
+        // As it comes: 1 as soon as the large photo is announced, whichever picture is up then.
+        bring('large_1.jpg');
+        await announced(2);
+        await pressKeys(s, '1');
+        const first = await last();
+        assert.ok(first.drawn, `a picture on the stage at the key: ${JSON.stringify(first)}`);
+        assert.equal(first.src, assetUrl(path.join(folder, first.caption)), 'the caption names the picture on the stage');
+        await rated(first.caption, 'coeur');
+        await stageShows(s, path.join(folder, 'large_1.jpg'));
+
+        // Held: the large photo announced, its picture not yet decoded.
+        await s.execute('window.__hold = true; return true;');
+        bring('large_2.jpg');
+        await announced(3);
+        await pressKeys(s, '2');
+        assert.deepEqual(await last(), { src: assetUrl(path.join(folder, 'large_1.jpg')), drawn: true, caption: 'large_1.jpg' });
+        await rated('large_1.jpg', 'peut');
+        assert.equal(await pageText(s, '.stage-caption'), 'large_1.jpg');
+        await s.execute('window.__hold = false; window.__release(); return true;');
+        await stageShows(s, path.join(folder, 'large_2.jpg'));
+        assert.equal(await pageText(s, '.stage-caption'), 'large_2.jpg · la plus récente');
+        assert.equal(await pageText(s, '.rate-feedback'), 'Pas encore notée');
+        await pressKeys(s, '3');
+        await rated('large_2.jpg', 'non');
+      });
+    },
+  },
+  {
     name: 'live shoot: closing the control window right after a key keeps the mark on disk',
     async run(ctx) {
       const folder = path.join(fs.mkdtempSync(path.join(ctx.tmp, 'close-')), 'shoot');

@@ -282,13 +282,15 @@ export const tests = [
 
         await pressKey(s, KEY.escape); // leaves the field
         assert.equal(await position(s), '2 / 3');
+        // The position follows the picture on the stage, which comes up once decoded.
+        const at = (want) => s.waitFor(async () => (await position(s)) === want, { what: `the detail view at ${want}` });
         await pressKey(s, KEY.right);
-        assert.equal(await position(s), '3 / 3');
+        await at('3 / 3');
         await pressKey(s, KEY.right);
         assert.equal(await position(s), '3 / 3');
         await pressKey(s, KEY.left);
         await pressKey(s, KEY.left);
-        assert.equal(await position(s), '1 / 3');
+        await at('1 / 3');
         await pressKey(s, KEY.escape);
         await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
         // Still filtered on "coeur": the cleared photo has left it.
@@ -335,6 +337,10 @@ export const tests = [
             timeoutMs: 15000,
           });
         }
+        // A key rates the photo on the stage: the latest, once its picture is up.
+        await s.waitFor(() => s.execute('return document.querySelector(".stage-caption")?.textContent === "IMG_0102.jpg · la plus récente"'), {
+          what: 'the latest photo on the stage',
+        });
         await pressKey(s, '1');
         await s.waitFor(() => s.execute('return / 1 notée$/.test(document.querySelector("[data-testid=pilot-counts]")?.textContent)'), {
           what: 'the latest photo rated',

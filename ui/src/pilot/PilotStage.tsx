@@ -4,13 +4,18 @@ import { photoSrc } from '../session/helpers';
 import type { Photo } from '../session/types';
 
 interface StageProps {
+  /** The photo whose picture is up; null while there is none yet. */
   shown: Photo | null;
+  /** False when the shown photo's picture could not be loaded. */
+  drawn: boolean;
+  /** The session has photos: without any, the stage waits for the first. */
+  hasPhotos: boolean;
   isLatest: boolean;
 }
 
 /** The shown photo, fitted whole, with its caption; or the wait for the first photo. */
-export function PilotStage({ shown, isLatest }: StageProps) {
-  if (!shown) {
+export function PilotStage({ shown, drawn, hasPhotos, isLatest }: StageProps) {
+  if (!hasPhotos) {
     return (
       <div className="stage stage-waiting" data-testid="stage">
         <div className="spinner" aria-hidden="true" />
@@ -21,73 +26,47 @@ export function PilotStage({ shown, isLatest }: StageProps) {
   }
   return (
     <div className="stage" data-testid="stage">
-      <StagePicture photo={shown} />
-      <p className="stage-caption">
-        <span className="stage-caption-name">{shown.name}</span>
-        {isLatest && <span className="stage-caption-latest"> · {t('pilot.latest')}</span>}
-      </p>
+      {shown && (
+        <>
+          <StagePicture src={photoSrc(shown.path)} drawn={drawn} />
+          <p className="stage-caption">
+            <span className="stage-caption-name">{shown.name}</span>
+            {isLatest && <span className="stage-caption-latest"> · {t('pilot.latest')}</span>}
+          </p>
+        </>
+      )}
     </div>
   );
 }
 
 /**
- * A photo overtaken by a newer one before it loaded stops loading: during a
- * burst the stage then spends its time on the photo it will show.
+ * The shown photo's picture, decoded before it comes here: it fades in over
+ * the one before, which goes when the fade ends. A photo that cannot be read
+ * (deleted since it was announced) leaves the stage empty, with no
+ * broken-image sign.
  */
-function letGoWhenOvertaken(img: HTMLImageElement | null) {
-  return () => {
-    if (img && !img.complete) img.removeAttribute('src');
-  };
-}
-
-/**
- * The picture of the shown photo. The previous one stays until the new one is
- * decoded, so the stage never flashes empty while a large file loads; the new
- * one then fades in. A photo that cannot be read (deleted since it was
- * announced) leaves the stage empty, with no broken-image sign.
- */
-function StagePicture({ photo }: { photo: Photo }) {
-  const src = photoSrc(photo.path);
+function StagePicture({ src, drawn }: { src: string; drawn: boolean }) {
   const [current, setCurrent] = useState(src);
   const [under, setUnder] = useState<string | null>(null);
-  const [state, setState] = useState<'loading' | 'shown' | 'broken'>('loading');
+  const [currentDrawn, setCurrentDrawn] = useState(drawn);
 
   if (current !== src) {
-    setUnder(state === 'shown' ? current : under);
+    setUnder(drawn && currentDrawn ? current : null);
     setCurrent(src);
-    setState('loading');
+    setCurrentDrawn(drawn);
   }
-
-  const settle = (next: 'shown' | 'broken') => {
-    setState(next);
-    setUnder(null);
-  };
 
   return (
     <>
       {under !== null && <img className="stage-photo" src={under} alt="" draggable={false} />}
       <img
         key={current}
-        className={`stage-photo stage-photo-top ${state}`}
+        className={`stage-photo stage-photo-top ${drawn ? 'shown' : 'broken'}`}
         src={current}
         alt=""
         draggable={false}
         data-testid="stage-photo"
-        ref={letGoWhenOvertaken}
-        onLoad={(e) => {
-          const img = e.currentTarget;
-          // Shown once decoded, so the fade is not spent waiting for the decoder.
-          const decoded = typeof img.decode === 'function' ? img.decode() : Promise.resolve();
-          decoded.then(
-            () => {
-              if (img.isConnected) settle('shown');
-            },
-            () => {
-              if (img.isConnected) settle('broken');
-            },
-          );
-        }}
-        onError={() => settle('broken')}
+        onAnimationEnd={() => setUnder(null)}
       />
     </>
   );

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { useStagePicture } from '../picture/useStagePicture';
 import type { SessionModel } from '../session/useSession';
 import type { Photo } from '../session/types';
 import { readShowLevelOnTv, writeShowLevelOnTv } from '../settings/storage';
@@ -6,7 +7,12 @@ import { browsePick, latestOf, nextLevel, pickFor, shownOf, tvPhotoOf } from './
 
 export interface Pilot {
   latest: Photo | null;
+  /** The photo whose picture is on the stage: what the caption, the panel, the keys and the clicks are about. */
   shown: Photo | null;
+  /** False when the shown photo's picture could not be loaded: the stage is empty. */
+  shownDrawn: boolean;
+  /** The photo the stage is bringing up (the pick, else the latest); it becomes the shown one once decoded. */
+  wanted: Photo | null;
   tvPhoto: Photo | null;
   shownLevel: string | undefined;
   paused: boolean;
@@ -38,18 +44,26 @@ export function usePilot(seance: SessionModel): Pilot {
   const [autoPick, setAutoPick] = useState(false);
 
   const latest = latestOf(photos);
-  const shown = shownOf(photos, pick);
+  const wanted = shownOf(photos, pick);
+  const onStage = useStagePicture(wanted);
+  const shown = onStage?.item ?? null;
 
-  // A new latest photo takes the stage, unless paused or the operator is
-  // typing. Judged during render, so no frame shows the old pick.
+  // A new latest photo is brought to the stage, unless paused or the
+  // operator is typing. Judged during render, so no frame shows the old pick.
   const latestPath = latest?.path ?? null;
   const [seenLatest, setSeenLatest] = useState<string | null>(latestPath);
   if (seenLatest !== latestPath) {
     setSeenLatest(latestPath);
-    if (!paused && !typing) {
-      setPick(null);
-      setFeedback(null);
-    }
+    if (!paused && !typing) setPick(null);
+  }
+
+  // A confirmation is about the photo on the stage: it goes when another
+  // photo comes up, paused or not.
+  const shownPath = shown?.path ?? null;
+  const [seenShown, setSeenShown] = useState<string | null>(shownPath);
+  if (seenShown !== shownPath) {
+    setSeenShown(shownPath);
+    setFeedback(null);
   }
 
   const rate = (level: string | null) => {
@@ -70,16 +84,13 @@ export function usePilot(seance: SessionModel): Pilot {
     }
   };
 
+  // Moves on from the photo being brought up, so that quick presses each move one photo.
   const browse = (step: -1 | 1) => {
-    if (!shown) return;
-    setPick(browsePick(photos, shown, step));
-    setFeedback(null);
+    if (!shown || !wanted) return;
+    setPick(browsePick(photos, wanted, step));
   };
 
-  const pickPhoto = (photo: Photo) => {
-    setPick(pickFor(photos, photo));
-    setFeedback(null);
-  };
+  const pickPhoto = (photo: Photo) => setPick(pickFor(photos, photo));
 
   const setShowRating = (on: boolean) => {
     setShowRatingState(on);
@@ -88,12 +99,16 @@ export function usePilot(seance: SessionModel): Pilot {
 
   // Focusing the editor holds the photo being edited, so that a photo
   // arriving meanwhile does not move the editor away from it.
+  // The editor is the shown photo's: a photo still being brought up is given up.
   const editorFocused = () => {
     if (typing) return;
     setTyping(true);
-    if (pick === null && shown) {
+    if (!shown) return;
+    if (pick === null) {
       setPick(shown.name);
       setAutoPick(true);
+    } else if (wanted?.path !== shown.path) {
+      setPick(shown.name);
     }
   };
 
@@ -108,6 +123,8 @@ export function usePilot(seance: SessionModel): Pilot {
   return {
     latest,
     shown,
+    shownDrawn: onStage?.ok ?? false,
+    wanted,
     tvPhoto: tvPhotoOf(photos, { paused, frozen }),
     shownLevel: shown ? marks[shown.name]?.level : undefined,
     paused,

@@ -3,12 +3,14 @@ import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
+vi.mock('../picture/decodePicture', async () => (await import('../test/fakePictures')).fakePicturesModule());
 
 import { setLanguage } from '../i18n';
 import { photoSrc } from '../session/helpers';
 import type { Mark, OpenResult, Photo, TvShow } from '../session/types';
 import { useSession } from '../session/useSession';
 import { emitTo, fire, invoke, resetFakeBridge } from '../test/fakeBridge';
+import { decodesAsked, decodesDropped, holdPictures, pictureDecoded, pictureFailed, resetFakePictures, unreadable } from '../test/fakePictures';
 import { PilotScreen } from './PilotScreen';
 
 const photo = (n: number): Photo => ({ name: `p${n}.jpg`, path: `/shoot/p${n}.jpg`, mtime: n });
@@ -42,14 +44,16 @@ const show = (n: number | null, level: string | null, fresh: boolean): TvShow =>
     ? { src: null, name: null, level: null, fresh }
     : { src: photoSrc(`/shoot/p${n}.jpg`), name: `p${n}.jpg`, level, fresh };
 
-const arrive = (p: Photo) => act(() => fire('photo-added', p));
-const key = (k: string, init: KeyboardEventInit = {}) => {
+// Each step lets the pictures it asked for come up (at once, unless held).
+const arrive = (p: Photo) => act(async () => fire('photo-added', p));
+const key = async (k: string, init: KeyboardEventInit = {}) => {
   let notPrevented = true;
-  act(() => {
+  await act(async () => {
     notPrevented = fireEvent.keyDown(window, { key: k, ...init });
   });
   return notPrevented;
 };
+const click = (el: HTMLElement) => act(async () => fireEvent.click(el));
 const caption = () => document.querySelector('.stage-caption')?.textContent ?? null;
 const status = () => screen.getByTestId('pilot-status').textContent;
 const feedback = () => document.querySelector('.rate-feedback')?.textContent;
@@ -61,6 +65,7 @@ const levelsSaved = () => {
 
 beforeEach(() => {
   resetFakeBridge();
+  resetFakePictures();
   invoke.mockResolvedValue(null);
 });
 afterEach(() => {
@@ -84,7 +89,7 @@ describe('PilotScreen: the TV messages', () => {
   it('sends nothing without a TV, but answers tv-ready anyway, never fresh', async () => {
     await open(photos(2), { withTv: false, marks: { 'p2.jpg': { level: 'non' } } });
     expect(tvShows()).toEqual([]);
-    arrive(photo(3));
+    await arrive(photo(3));
     expect(tvShows()).toEqual([]);
     act(() => fire('tv-ready', null));
     expect(tvShows()).toEqual([show(3, null, false)]);
@@ -95,36 +100,36 @@ describe('PilotScreen: the TV messages', () => {
     act(() => fire('tv-ready', null));
     act(() => fire('tv-ready', null));
     expect(tvShows(1)).toEqual([show(1, null, false), show(1, null, false)]);
-    arrive(photo(2));
+    await arrive(photo(2));
     expect(tvShows(3)).toEqual([show(2, null, true)]);
   });
 
   it('sends a new photo fresh after the operator browsed back, and shows it', async () => {
     await open(photos(3));
-    key('ArrowLeft');
+    await key('ArrowLeft');
     expect(caption()).toBe('p2.jpg');
-    arrive(photo(4));
+    await arrive(photo(4));
     expect(caption()).toBe('p4.jpg · la plus récente');
     expect(tvShows()).toEqual([show(3, null, true), show(4, null, true)]);
   });
 
   it('sends nothing for picks, browsing, the strip and the level of another photo', async () => {
     await open(photos(3));
-    key('ArrowLeft');
-    key('1');
-    fireEvent.click(screen.getByRole('button', { name: 'p1.jpg' }));
-    key('2');
-    key('ArrowRight');
+    await key('ArrowLeft');
+    await key('1');
+    await click(screen.getByRole('button', { name: 'p1.jpg' }));
+    await key('2');
+    await key('ArrowRight');
     expect(tvShows()).toEqual([show(3, null, true)]);
   });
 
   it('pressing 1 twice on the TV photo sets then clears its level, each time sent not fresh', async () => {
     vi.useFakeTimers();
     await open(photos(2));
-    key('1');
+    await key('1');
     expect(feedback()).toBe('✓ Noté « Coup de cœur ». La prochaine photo s\'affichera toute seule.');
     expect(screen.getByRole('button', { name: /Coup de cœur/ }).getAttribute('aria-pressed')).toBe('true');
-    key('1');
+    await key('1');
     expect(feedback()).toBe('Pas encore notée');
     expect(tvShows()).toEqual([show(2, null, true), show(2, 'coeur', false), show(2, null, false)]);
     await act(async () => vi.advanceTimersByTime(300));
@@ -157,17 +162,17 @@ describe('PilotScreen: the TV messages', () => {
 describe('PilotScreen: pause', () => {
   it('keeps the pick and the TV photo while paused, counts the waiting photos, and catches up on resume', async () => {
     await open(photos(3));
-    key('ArrowLeft');
-    key(' ');
+    await key('ArrowLeft');
+    await key(' ');
     expect(status()).toBe('En pause · 0 photo en attente');
     expect(screen.getByRole('button', { name: 'Reprendre' }).getAttribute('title')).toBe("Barre d'espace");
-    arrive(photo(4));
+    await arrive(photo(4));
     expect(caption()).toBe('p2.jpg');
     expect(status()).toBe('En pause · 1 photo en attente');
-    arrive(photo(5));
+    await arrive(photo(5));
     expect(status()).toBe('En pause · 2 photos en attente');
     expect(tvShows()).toEqual([show(3, null, true)]);
-    fireEvent.click(screen.getByRole('button', { name: 'Reprendre' }));
+    await click(screen.getByRole('button', { name: 'Reprendre' }));
     expect(status()).toBe("En direct sur l'écran du modèle");
     expect(caption()).toBe('p5.jpg · la plus récente');
     expect(tvShows()).toEqual([show(3, null, true), show(5, null, true)]);
@@ -175,23 +180,23 @@ describe('PilotScreen: pause', () => {
 
   it('pausing with no photo keeps the TV empty for the whole pause', async () => {
     await open([]);
-    key(' ');
-    arrive(photo(1));
-    arrive(photo(2));
+    await key(' ');
+    await arrive(photo(1));
+    await arrive(photo(2));
     expect(status()).toBe('En pause · 0 photo en attente');
     expect(tvShows()).toEqual([show(null, null, false)]);
     // The control stage still shows the latest.
     expect(caption()).toBe('p2.jpg · la plus récente');
-    key(' ');
+    await key(' ');
     expect(tvShows()).toEqual([show(null, null, false), show(2, null, true)]);
   });
 
   it('uses the plural rules of the language', async () => {
     setLanguage('de');
     await open(photos(1));
-    key(' ');
+    await key(' ');
     expect(status()).toBe('Pausiert · 0 Fotos warten');
-    arrive(photo(2));
+    await arrive(photo(2));
     expect(status()).toBe('Pausiert · 1 Foto wartet');
   });
 });
@@ -199,17 +204,17 @@ describe('PilotScreen: pause', () => {
 describe('PilotScreen: browsing, the strip and the stage', () => {
   it('browses without wrapping; landing on the latest follows it again', async () => {
     await open(photos(3));
-    key('ArrowRight');
+    await key('ArrowRight');
     expect(caption()).toBe('p3.jpg · la plus récente');
-    key('ArrowLeft');
-    key('ArrowLeft');
-    key('ArrowLeft');
+    await key('ArrowLeft');
+    await key('ArrowLeft');
+    await key('ArrowLeft');
     expect(caption()).toBe('p1.jpg');
-    key('ArrowRight');
-    key('ArrowRight');
+    await key('ArrowRight');
+    await key('ArrowRight');
     expect(caption()).toBe('p3.jpg · la plus récente');
     // Following the latest: a new photo shows.
-    arrive(photo(4));
+    await arrive(photo(4));
     expect(caption()).toBe('p4.jpg · la plus récente');
   });
 
@@ -217,7 +222,7 @@ describe('PilotScreen: browsing, the strip and the stage', () => {
     await open(photos(14), { marks: { 'p3.jpg': { level: 'non' }, 'p4.jpg': { level: 'bof' } } });
     const tiles = () => [...document.querySelectorAll('.strip-tile')].map((t) => t.getAttribute('aria-label'));
     expect(tiles()).toEqual(photos(14).map((p) => p.name));
-    arrive(photo(15));
+    await arrive(photo(15));
     expect(tiles()).toEqual(photos(15).slice(1).map((p) => p.name));
     expect(document.querySelector('[aria-current="true"]')?.getAttribute('aria-label')).toBe('p15.jpg');
     // A dot for a known level only.
@@ -228,72 +233,177 @@ describe('PilotScreen: browsing, the strip and the stage', () => {
 
   it('a strip click picks a photo, the latest tile follows the latest again', async () => {
     await open(photos(3));
-    key('1');
-    fireEvent.click(screen.getByRole('button', { name: 'p1.jpg' }));
+    await key('1');
+    await click(screen.getByRole('button', { name: 'p1.jpg' }));
     expect(caption()).toBe('p1.jpg');
     expect(feedback()).toBe('Pas encore notée');
-    fireEvent.click(screen.getByRole('button', { name: 'p3.jpg' }));
-    arrive(photo(4));
+    await click(screen.getByRole('button', { name: 'p3.jpg' }));
+    await arrive(photo(4));
     expect(caption()).toBe('p4.jpg · la plus récente');
-  });
-
-  it('shows no broken picture for a photo that cannot be read', async () => {
-    await open(photos(2));
-    const img = screen.getByTestId('stage-photo');
-    fireEvent.error(img);
-    expect(screen.getByTestId('stage-photo').className).toContain('broken');
-    expect(caption()).toBe('p2.jpg · la plus récente');
-    key('ArrowLeft');
-    expect(screen.getByTestId('stage-photo').className).toContain('loading');
-  });
-
-  it('lets go of a photo still loading when another one takes the stage', async () => {
-    await open(photos(2));
-    const overtaken = screen.getByTestId('stage-photo');
-    Object.defineProperty(overtaken, 'complete', { value: false });
-    key('ArrowLeft');
-    expect(screen.getByTestId('stage-photo')).not.toBe(overtaken);
-    expect(overtaken.hasAttribute('src')).toBe(false);
   });
 
   it('counts the photos and every rated mark, also of photos no longer listed', async () => {
     await open(photos(2), { marks: { 'gone.jpg': { level: 'coeur' }, 'p1.jpg': { comment: 'x' } } });
     expect(screen.getByTestId('pilot-counts').textContent).toBe('Séance 12 · 2 photos · 1 notée');
-    key('2');
+    await key('2');
     expect(screen.getByTestId('pilot-counts').textContent).toBe('Séance 12 · 2 photos · 2 notées');
+  });
+});
+
+describe('PilotScreen: what is on the stage is what is rated', () => {
+  const src = (n: number) => photoSrc(`/shoot/p${n}.jpg`);
+  const pressed = () => screen.queryAllByRole('button', { pressed: true }).map((b) => b.textContent);
+  const decoded = (n: number) => act(async () => pictureDecoded(src(n)));
+
+  it('a key between a photo\'s announcement and its decode rates the photo on the stage', async () => {
+    vi.useFakeTimers();
+    await open(photos(2));
+    holdPictures();
+    await arrive(photo(3));
+    // The TV is told at once; the stage, the caption and the panel wait for the picture.
+    expect(tvShows()).toEqual([show(2, null, true), show(3, null, true)]);
+    expect(screen.getByTestId('stage-photo').getAttribute('src')).toBe(src(2));
+    expect(caption()).toBe('p2.jpg');
+    await key('1');
+    expect(feedback()).toContain('Coup de cœur');
+    expect(pressed()).toEqual(['Coup de cœur1']);
+    await act(async () => vi.advanceTimersByTime(300));
+    expect(levelsSaved()).toEqual({ 'p2.jpg': { level: 'coeur' } });
+
+    await decoded(3);
+    expect(screen.getByTestId('stage-photo').getAttribute('src')).toBe(src(3));
+    expect(caption()).toBe('p3.jpg · la plus récente');
+    expect(feedback()).toBe('Pas encore notée');
+    expect(pressed()).toEqual([]);
+    await key('3');
+    await act(async () => vi.advanceTimersByTime(300));
+    expect(levelsSaved()).toEqual({ 'p2.jpg': { level: 'coeur' }, 'p3.jpg': { level: 'non' } });
+  });
+
+  it('opens with nothing to rate until the first picture is up', async () => {
+    holdPictures();
+    await open(photos(2));
+    expect(caption()).toBeNull();
+    expect(screen.queryByTestId('stage-photo')).toBeNull();
+    expect(screen.queryByText('En attente de la première photo…')).toBeNull();
+    await key('1');
+    expect(feedback()).toBe('Les touches 1, 2, 3 marchent à tout moment.');
+    expect(invoke.mock.calls.filter(([c]) => c === 'save_session')).toEqual([]);
+    await decoded(2);
+    expect(caption()).toBe('p2.jpg · la plus récente');
+  });
+
+  it('decodes only the newest of a burst; an overtaken photo\'s load is dropped and its late picture ignored', async () => {
+    await open(photos(1));
+    holdPictures();
+    for (const n of [2, 3, 4]) await arrive(photo(n));
+    expect(decodesAsked().slice(-3)).toEqual([src(2), src(3), src(4)]);
+    expect(decodesDropped()).toEqual(expect.arrayContaining([src(2), src(3)]));
+    expect(decodesDropped()).not.toContain(src(4));
+    await decoded(2);
+    expect(caption()).toBe('p1.jpg');
+    await decoded(4);
+    expect(caption()).toBe('p4.jpg · la plus récente');
+    expect(document.querySelectorAll('.stage-photo')).toHaveLength(2); // the one before fades out under it
+  });
+
+  it('a picture that cannot be loaded counts as shown, on an empty stage, and takes the keys', async () => {
+    await open(photos(1));
+    unreadable(src(2));
+    await arrive(photo(2));
+    expect(caption()).toBe('p2.jpg · la plus récente');
+    expect(screen.getByTestId('stage-photo').className).toContain('broken');
+    expect(document.querySelectorAll('.stage-photo')).toHaveLength(1);
+    await key('2');
+    expect(pressed()).toEqual(['Peut-être2']);
+    // Held, then failing: the same.
+    holdPictures();
+    await key('ArrowLeft');
+    await key('ArrowRight');
+    await key('ArrowLeft');
+    await act(async () => pictureFailed(src(1)));
+    expect(caption()).toBe('p1.jpg');
+    expect(screen.getByTestId('stage-photo').className).toContain('broken');
+  });
+
+  it('clears the confirmation when another photo comes up, also while paused', async () => {
+    await open(photos(1));
+    await key(' ');
+    await key('1');
+    holdPictures();
+    await arrive(photo(2));
+    // Paused, without a pick: the stage brings up the newest, the TV keeps the photo of the pause.
+    expect(feedback()).toContain('✓ Noté « Coup de cœur »');
+    await decoded(2);
+    expect(caption()).toBe('p2.jpg · la plus récente');
+    expect(feedback()).toBe('Pas encore notée');
+    expect(tvShows()).toEqual([show(1, null, true), show(1, 'coeur', false)]);
+  });
+
+  it('moves one photo per arrow press while pictures decode, and going back to the picture up needs no decode', async () => {
+    await open(photos(4));
+    holdPictures();
+    await key('ArrowLeft');
+    await key('ArrowLeft');
+    expect(caption()).toBe('p4.jpg · la plus récente');
+    expect(decodesDropped()).toContain(src(3));
+    await decoded(2);
+    expect(caption()).toBe('p2.jpg');
+    await key('ArrowLeft');
+    await key('ArrowRight');
+    // p1 was still loading: dropped, and p2 stays without a new decode.
+    expect(decodesDropped()).toContain(src(1));
+    expect(decodesAsked().filter((s) => s === src(2))).toHaveLength(1);
+    expect(caption()).toBe('p2.jpg');
+  });
+
+  it('focusing the people editor holds the photo on the stage, not the one still decoding', async () => {
+    vi.useFakeTimers();
+    await open(photos(1));
+    holdPictures();
+    await arrive(photo(2));
+    await act(async () => emailInput().focus());
+    expect(decodesDropped()).toContain(src(2));
+    fireEvent.change(emailInput(), { target: { value: 'ana@x.org, ' } });
+    await act(async () => vi.advanceTimersByTime(300));
+    expect(levelsSaved()).toEqual({ 'p1.jpg': { emails: ['ana@x.org'] } });
+    expect(caption()).toBe('p1.jpg');
+    await act(async () => emailInput().blur());
+    await decoded(2);
+    expect(caption()).toBe('p2.jpg · la plus récente');
   });
 });
 
 describe('PilotScreen: keyboard', () => {
   it('rates with 1, 2, 3 and clears with 0 and Backspace', async () => {
     await open(photos(1));
-    key('3');
+    await key('3');
     expect(feedback()).toContain('Non');
-    key('0');
+    await key('0');
     expect(feedback()).toBe('Pas encore notée');
-    key('2');
+    await key('2');
     expect(screen.getByRole('button', { name: /Peut-être/ }).getAttribute('aria-pressed')).toBe('true');
-    expect(key('Backspace')).toBe(false);
+    expect(await key('Backspace')).toBe(false);
     expect(feedback()).toBe('Pas encore notée');
   });
 
   it('ignores keys with Control or Command held, and leaves other keys alone', async () => {
     await open(photos(2));
-    expect(key('1', { ctrlKey: true })).toBe(true);
-    expect(key('1', { metaKey: true })).toBe(true);
-    expect(key(' ', { ctrlKey: true })).toBe(true);
+    expect(await key('1', { ctrlKey: true })).toBe(true);
+    expect(await key('1', { metaKey: true })).toBe(true);
+    expect(await key(' ', { ctrlKey: true })).toBe(true);
     expect(feedback()).toBe('Pas encore notée');
     expect(status()).toBe("En direct sur l'écran du modèle");
-    expect(key('x')).toBe(true);
-    expect(key('Enter')).toBe(true);
+    expect(await key('x')).toBe(true);
+    expect(await key('Enter')).toBe(true);
     // Shift is not tested.
-    expect(key('ArrowLeft', { shiftKey: true })).toBe(false);
+    expect(await key('ArrowLeft', { shiftKey: true })).toBe(false);
     expect(caption()).toBe('p1.jpg');
   });
 
   it('rates nothing while no photo is shown', async () => {
     await open([]);
-    key('1');
+    await key('1');
     expect(invoke.mock.calls.filter(([c]) => c === 'save_session')).toEqual([]);
     expect(feedback()).toBe('Les touches 1, 2, 3 marchent à tout moment.');
     for (const b of screen.getAllByRole('button', { pressed: false })) expect((b as HTMLButtonElement).disabled).toBe(true);
@@ -301,7 +411,7 @@ describe('PilotScreen: keyboard', () => {
 
   it('a 1 typed in the e-mail field goes into the field and rates nothing', async () => {
     await open(photos(1));
-    expect(key('e')).toBe(false);
+    expect(await key('e')).toBe(false);
     expect(document.activeElement).toBe(emailInput());
     let notPrevented = true;
     act(() => {
@@ -330,37 +440,37 @@ describe('PilotScreen: keyboard', () => {
   it('stops listening when the screen goes', async () => {
     const { unmount } = await open(photos(1));
     unmount();
-    expect(key('1')).toBe(true);
+    expect(await key('1')).toBe(true);
   });
 });
 
 describe('PilotScreen: the people editor', () => {
   it('holds the photo being edited while a new one arrives, and jumps to the newest when the focus leaves', async () => {
     await open(photos(1));
-    act(() => emailInput().focus());
+    await act(async () => emailInput().focus());
     fireEvent.change(emailInput(), { target: { value: 'ana@x' } });
-    arrive(photo(2));
+    await arrive(photo(2));
     expect(caption()).toBe('p1.jpg');
     expect(emailInput().value).toBe('ana@x');
-    act(() => emailInput().blur());
+    await act(async () => emailInput().blur());
     expect(caption()).toBe('p2.jpg · la plus récente');
     expect(tvShows()).toEqual([show(1, null, true), show(2, null, true)]);
   });
 
   it('keeps a pick the operator made before focusing the editor', async () => {
     await open(photos(3));
-    key('ArrowLeft');
-    act(() => emailInput().focus());
-    act(() => emailInput().blur());
+    await key('ArrowLeft');
+    await act(async () => emailInput().focus());
+    await act(async () => emailInput().blur());
     expect(caption()).toBe('p2.jpg');
   });
 
   it('keeps the automatic pick when the focus leaves during a pause', async () => {
     await open(photos(1));
-    key(' ');
-    act(() => emailInput().focus());
-    arrive(photo(2));
-    act(() => emailInput().blur());
+    await key(' ');
+    await act(async () => emailInput().focus());
+    await arrive(photo(2));
+    await act(async () => emailInput().blur());
     expect(caption()).toBe('p1.jpg');
   });
 
@@ -377,7 +487,7 @@ describe('PilotScreen: the people editor', () => {
       'p2.jpg': { emails: ['bob@x.org', 'ana@x.org'], social: true },
     });
     fireEvent.change(emailInput(), { target: { value: 'wrong, ' } });
-    key('ArrowLeft');
+    await key('ArrowLeft');
     expect(caption()).toBe('p1.jpg');
     // The first photo has no previous one, and the editor starts afresh.
     expect(screen.queryByRole('button', { name: /Mêmes personnes/ })).toBeNull();
@@ -386,10 +496,10 @@ describe('PilotScreen: the people editor', () => {
 
   it('adds two addresses to a photo and copies them to the next', async () => {
     await open(photos(1));
-    act(() => emailInput().focus());
+    await act(async () => emailInput().focus());
     fireEvent.change(emailInput(), { target: { value: 'Ana@Studio.lu, leo@studio.lu ' } });
-    act(() => emailInput().blur());
-    arrive(photo(2));
+    await act(async () => emailInput().blur());
+    await arrive(photo(2));
     fireEvent.click(screen.getByRole('button', { name: /Mêmes personnes/ }));
     expect([...document.querySelectorAll('.chip-text')].map((c) => c.textContent)).toEqual(['ana@studio.lu', 'leo@studio.lu']);
   });
@@ -416,12 +526,12 @@ describe('PilotScreen: finish and errors', () => {
       failed = true;
       throw 'save_notes::No space left on device (os error 28)';
     });
-    key('1');
+    await key('1');
     await act(async () => vi.advanceTimersByTime(300));
     expect(screen.getByRole('alert').textContent).toBe(
       "Impossible d'enregistrer les notes. (No space left on device (os error 28))",
     );
-    key('2');
+    await key('2');
     await act(async () => vi.advanceTimersByTime(300));
     expect(screen.queryByRole('alert')).toBeNull();
   });

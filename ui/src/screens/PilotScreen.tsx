@@ -81,7 +81,12 @@ export function PilotScreen({ seance, withTv, onFinish }: PilotScreenProps) {
         onFinish={finish}
       />
       <div className="pilot-body">
-        <PilotStage shown={shown} isLatest={shown !== null && shown.path === pilot.latest?.path} />
+        <PilotStage
+          shown={shown}
+          drawn={pilot.shownDrawn}
+          hasPhotos={photos.length > 0}
+          isLatest={shown !== null && shown.path === pilot.latest?.path}
+        />
         <PilotPanel
           hasPhoto={shown !== null}
           shownLevel={pilot.shownLevel}

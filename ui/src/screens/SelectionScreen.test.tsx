@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
+vi.mock('../picture/decodePicture', async () => (await import('../test/fakePictures')).fakePicturesModule());
 
 import { setLanguage, t } from '../i18n';
 import type { Mark, Photo } from '../session/types';
@@ -179,38 +180,40 @@ function Live({ photoNames, initial, saveError = null }: { photoNames: string[];
 const FIVE_COEUR = names(7);
 const FIVE_MARKS: Record<string, Mark> = Object.fromEntries(FIVE_COEUR.slice(0, 5).map((n) => [n, { level: 'coeur' }]));
 const position = () => screen.getByTestId('position').textContent;
-const key = (k: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(window, { key: k, ...init });
+// Each step lets the picture it asks for come up.
+const key = (k: string, init: KeyboardEventInit = {}) => act(async () => void fireEvent.keyDown(window, { key: k, ...init }));
+const click = (el: HTMLElement) => act(async () => void fireEvent.click(el));
 const tvShows = () => argsOf('plugin:event|emit_to').filter((a) => a.event === 'tv-show').map((a) => a.payload);
 
 describe('DetailView', () => {
-  it('keeps the list it was opened from while levels change', () => {
+  it('keeps the list it was opened from while levels change', async () => {
     render(<Live photoNames={FIVE_COEUR} initial={FIVE_MARKS} />);
     fireEvent.click(chip('coeur'));
-    fireEvent.click(tile(FIVE_COEUR[2]));
+    await click(tile(FIVE_COEUR[2]));
     expect(position()).toBe('3 / 5');
-    key('1'); // clears "coeur": the photo stays reachable where it was
+    await key('1'); // clears "coeur": the photo stays reachable where it was
     expect(position()).toBe('3 / 5');
     expect(screen.getByRole('button', { name: /Coup de cœur/ }).getAttribute('aria-pressed')).toBe('false');
-    key('ArrowRight');
+    await key('ArrowRight');
     expect(position()).toBe('4 / 5');
-    key('Escape');
+    await key('Escape');
     expect(document.querySelector('.sel-detail')).toBeNull();
     expect(chip('coeur').getAttribute('aria-pressed')).toBe('true');
     expect(tiles()).toEqual([FIVE_COEUR[0], FIVE_COEUR[1], FIVE_COEUR[3], FIVE_COEUR[4]]);
   });
 
-  it('does not wrap: previous is disabled on the first photo, next on the last', () => {
+  it('does not wrap: previous is disabled on the first photo, next on the last', async () => {
     render(<Live photoNames={names(3)} initial={{}} />);
-    fireEvent.click(tile(names(3)[2]));
+    await click(tile(names(3)[2]));
     const next = screen.getByRole('button', { name: t('sel.next') }) as HTMLButtonElement;
     expect(next.disabled).toBe(true);
-    key('ArrowRight');
+    await key('ArrowRight');
     expect(position()).toBe('3 / 3');
-    key('ArrowLeft');
-    key('ArrowLeft');
+    await key('ArrowLeft');
+    await key('ArrowLeft');
     expect(position()).toBe('1 / 3');
     expect((screen.getByRole('button', { name: t('sel.prev') }) as HTMLButtonElement).disabled).toBe(true);
-    fireEvent.click(screen.getByRole('button', { name: names(3)[1] }));
+    await click(screen.getByRole('button', { name: names(3)[1] }));
     expect(position()).toBe('2 / 3');
   });
 
@@ -223,9 +226,9 @@ describe('DetailView', () => {
     ['2', { ctrlKey: true }, 'coeur', false],
     ['2', { metaKey: true }, 'coeur', false],
     ['x', {}, 'coeur', false],
-  ])('key %s %o leaves the level %s', (k, init, want, prevented) => {
+  ])('key %s %o leaves the level %s', async (k, init, want, prevented) => {
     render(<Live photoNames={names(1)} initial={{ [names(1)[0]]: { level: 'coeur' } }} />);
-    fireEvent.click(tile(names(1)[0]));
+    await click(tile(names(1)[0]));
     const event = new KeyboardEvent('keydown', { key: k, cancelable: true, bubbles: true, ...init });
     act(() => {
       window.dispatchEvent(event);
@@ -235,9 +238,9 @@ describe('DetailView', () => {
     expect(event.defaultPrevented).toBe(prevented);
   });
 
-  it('types digits into the comment, leaves the field on Escape and closes on a second Escape', () => {
+  it('types digits into the comment, leaves the field on Escape and closes on a second Escape', async () => {
     render(<Live photoNames={names(2)} initial={{}} />);
-    fireEvent.click(tile(names(2)[0]));
+    await click(tile(names(2)[0]));
     const field = screen.getByLabelText(t('sel.comment')) as HTMLTextAreaElement;
     field.focus();
     fireEvent.change(field, { target: { value: 'recadrer 1' } });
@@ -249,16 +252,16 @@ describe('DetailView', () => {
     fireEvent.keyDown(field, { key: 'Escape' });
     expect(document.activeElement).not.toBe(field);
     expect(document.querySelector('.sel-detail')).not.toBeNull();
-    key('Escape');
+    await key('Escape');
     expect(document.querySelector('.sel-detail')).toBeNull();
     expect(tile(names(2)[0]).querySelector('[aria-label="A un commentaire"]')).not.toBeNull();
   });
 
   it('sends the photo and each new level to the TV, not fresh', async () => {
     render(<Live photoNames={names(2)} initial={{}} />);
-    fireEvent.click(tile(names(2)[1]));
+    await click(tile(names(2)[1]));
     await act(async () => {});
-    key('1');
+    await key('1');
     await act(async () => {});
     fireEvent.click(screen.getByRole('button', { name: /Non/ }));
     await act(async () => {});
@@ -271,20 +274,20 @@ describe('DetailView', () => {
     expect(argsOf('plugin:event|emit_to').every((a) => a.target === 'tv')).toBe(true);
   });
 
-  it('offers the previous photo\'s people, and none on the first photo', () => {
+  it('offers the previous photo\'s people, and none on the first photo', async () => {
     const [a, b] = names(2);
     render(<Live photoNames={names(2)} initial={{ [a]: { emails: ['lea@example.lu'] } }} />);
-    fireEvent.click(tile(a));
+    await click(tile(a));
     expect(screen.queryByRole('button', { name: /Mêmes personnes/ })).toBeNull();
-    key('ArrowRight');
-    fireEvent.click(screen.getByRole('button', { name: /Mêmes personnes/ }));
-    key('Escape');
+    await key('ArrowRight');
+    await click(screen.getByRole('button', { name: /Mêmes personnes/ }));
+    await key('Escape');
     expect(within(tile(b)).getByRole('img', { name: '1 personne' })).toBeTruthy();
   });
 
-  it('shows a failed save in the panel', () => {
+  it('shows a failed save in the panel', async () => {
     render(<Live photoNames={names(1)} initial={{}} saveError="disk full" />);
-    fireEvent.click(tile(names(1)[0]));
+    await click(tile(names(1)[0]));
     expect(screen.getByRole('alert').textContent).toContain(t('err.save_notes'));
   });
 });

@@ -119,10 +119,10 @@ export function SelectionScreen({ seance, onHome, onTheme }: SelectionScreenProp
           saveError={seance.saveError}
           knownEmails={seance.knownEmails}
           onGo={(p) => setDetail({ name: p.name, list: detail.list })}
-          onLevel={(level) => seance.setLevel(detailPhoto.name, level)}
-          onComment={(comment) => seance.setComment(detailPhoto.name, comment)}
-          onEmails={(emails) => seance.setEmails(detailPhoto.name, emails)}
-          onSocial={(social) => seance.setSocial(detailPhoto.name, social)}
+          onLevel={(p, level) => seance.setLevel(p.name, level)}
+          onComment={(p, comment) => seance.setComment(p.name, comment)}
+          onEmails={(p, emails) => seance.setEmails(p.name, emails)}
+          onSocial={(p, social) => seance.setSocial(p.name, social)}
           onClose={() => setDetail(null)}
         />
       )}

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
+vi.mock('../picture/decodePicture', async () => (await import('../test/fakePictures')).fakePicturesModule());
 
 // The home screen stands in with buttons that report an opened folder.
 vi.mock('../screens/HomeScreen', () => ({

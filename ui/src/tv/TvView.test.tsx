@@ -10,7 +10,7 @@ const decoding = vi.hoisted(() => {
   const signals = new Map<string, AbortSignal>();
   return { waiting, state, signals };
 });
-vi.mock('./decodePicture', () => ({
+vi.mock('../picture/decodePicture', () => ({
   decodePicture: (src: string, signal: AbortSignal) => {
     decoding.state.calls.push(src);
     decoding.signals.set(src, signal);

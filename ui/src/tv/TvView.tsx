@@ -2,7 +2,7 @@ import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import { emit, listen, type Unlisten } from '../bridge';
 import { t } from '../i18n';
 import { levelById } from '../session/levels';
-import { decodePicture } from './decodePicture';
+import { decodePicture } from '../picture/decodePicture';
 import { createTvStage } from './tvStage';
 import { readTvShow, TV_READY, TV_SHOW } from './tvShow';
 import { useFullscreenToggle } from './useFullscreenToggle';

@@ -45,7 +45,7 @@ const INITIAL: TvStageState = { current: null, previous: null, badge: false };
  * stays, with its level, and a newer message overtakes a photo still being
  * decoded. A photo that cannot be loaded changes nothing.
  */
-export function createTvStage(decode: (src: string, signal: AbortSignal) => Promise<void>): TvStage {
+export function createTvStage(decode: (src: string, signal: AbortSignal) => Promise<unknown>): TvStage {
   let state = INITIAL;
   let pending: Pending | null = null;
   /** Forgets the photo being decoded, and stops its load. */

@@ -8,38 +8,50 @@ import type { Mark, Photo, TvShow } from '../../session/types';
 import { PeopleEditor } from '../../people/PeopleEditor';
 import { MaximizeButton } from '../../shell/MaximizeButton';
 import { IconBack, IconForward, IconGrid } from '../../theme/icons';
+import { useStagePicture } from '../../picture/useStagePicture';
 
 export interface DetailViewProps {
+  /** The photo to show: it comes up, with everything said about it, once its picture is decoded. */
   photo: Photo;
   list: readonly Photo[];
   marks: Readonly<Record<string, Mark>>;
   saveError: string | null;
   knownEmails: readonly string[];
   onGo: (photo: Photo) => void;
-  onLevel: (level: string | null) => void;
-  onComment: (comment: string) => void;
-  onEmails: (emails: string[]) => void;
-  onSocial: (social: boolean) => void;
+  /** The setters name the photo they are for: the one on the stage, which may not be `photo` yet. */
+  onLevel: (photo: Photo, level: string | null) => void;
+  onComment: (photo: Photo, comment: string) => void;
+  onEmails: (photo: Photo, emails: string[]) => void;
+  onSocial: (photo: Photo, social: boolean) => void;
   onClose: () => void;
 }
 
 const markOf = (marks: Readonly<Record<string, Mark>>, name: string): Mark | undefined =>
   Object.prototype.hasOwnProperty.call(marks, name) ? marks[name] : undefined;
 
-/** One photo at a time over the grid, with its rating, comment and the strip of the list it was opened from. */
+/**
+ * One photo at a time over the grid, with its rating, comment and the strip of
+ * the list it was opened from. The title, the panel, the strip's mark, the TV
+ * and the keys are about the photo whose picture is on the stage; the arrows
+ * move on from the photo being brought up, so quick presses each move one.
+ */
 export function DetailView(props: DetailViewProps) {
-  const { photo, list, marks, saveError, knownEmails, onGo, onLevel, onComment, onEmails, onSocial, onClose } = props;
-  const index = list.findIndex((p) => p.path === photo.path);
-  const mark = markOf(marks, photo.name);
-  const level = mark?.level ?? null;
-  const prev = index > 0 ? list[index - 1] : undefined;
-  const next = index >= 0 && index < list.length - 1 ? list[index + 1] : undefined;
+  const { photo: wanted, list, marks, saveError, knownEmails, onGo, onClose } = props;
+  const onStage = useStagePicture(wanted);
+  const at = list.findIndex((p) => p.path === wanted.path);
+  const prev = at > 0 ? list[at - 1] : undefined;
+  const next = at >= 0 && at < list.length - 1 ? list[at + 1] : undefined;
+  const photo = onStage?.item ?? null;
+  const level = photo ? (markOf(marks, photo.name)?.level ?? null) : null;
 
   // The TV follows the photo and its level, whatever the live screen showed.
   useEffect(() => {
+    if (!photo) return;
     const show: TvShow = { src: photoSrc(photo.path), name: photo.name, level, fresh: false };
     emitTo('tv', 'tv-show', show as unknown as Record<string, unknown>).catch(() => {});
-  }, [photo.path, photo.name, level]);
+  }, [photo?.path, photo?.name, level]);
+
+  const onLevel = (l: string | null) => photo && props.onLevel(photo, l);
 
   // The keyboard reads the latest state through a ref: one listener while the view is shown.
   const state = useRef({ level, prev, next, onGo, onLevel, onClose });
@@ -72,7 +84,19 @@ export function DetailView(props: DetailViewProps) {
   useEffect(() => {
     const el = strip.current?.querySelector<HTMLElement>('.sel-strip-tile.current');
     el?.scrollIntoView?.({ behavior: 'smooth', inline: 'center', block: 'nearest' });
-  }, [photo.path]);
+  }, [photo?.path]);
+
+  // Until the first picture is up (a moment), the view has nothing to say.
+  if (!photo) {
+    return (
+      <div className="sel-detail" data-detail="">
+        <header className="topbar" data-drag-region="" />
+      </div>
+    );
+  }
+  const index = list.findIndex((p) => p.path === photo.path);
+  const before = index > 0 ? list[index - 1] : undefined;
+  const mark = markOf(marks, photo.name);
 
   return (
     <div className="sel-detail" data-detail={photo.name}>
@@ -100,7 +124,11 @@ export function DetailView(props: DetailViewProps) {
       </header>
       <div className="sel-detail-body">
         <div className="sel-stage">
-          <img key={photo.path} className="sel-stage-photo" src={photoSrc(photo.path)} alt={photo.name} draggable={false} />
+          {onStage?.ok ? (
+            <img key={photo.path} className="sel-stage-photo" src={photoSrc(photo.path)} alt={photo.name} draggable={false} />
+          ) : (
+            <div key={photo.path} className="sel-stage-photo sel-stage-empty" role="img" aria-label={photo.name} />
+          )}
         </div>
         {/* A field taking the focus low in the scrolling panel is shown with what sits under it (scroll padding). */}
         <aside className="sel-side">
@@ -133,7 +161,7 @@ export function DetailView(props: DetailViewProps) {
               className="sel-comment"
               value={mark?.comment ?? ''}
               placeholder={t('sel.commentPlaceholder')}
-              onChange={(e) => onComment(e.target.value)}
+              onChange={(e) => props.onComment(photo, e.target.value)}
             />
             <small>{t('sel.commentHelp')}</small>
             {/* Re-created for each photo, with the addresses of the photo before it. */}
@@ -142,9 +170,9 @@ export function DetailView(props: DetailViewProps) {
               emails={mark?.emails ?? []}
               social={mark?.social === true}
               suggestions={knownEmails}
-              previous={prev ? (markOf(marks, prev.name)?.emails ?? []) : null}
-              onEmails={onEmails}
-              onSocial={onSocial}
+              previous={before ? (markOf(marks, before.name)?.emails ?? []) : null}
+              onEmails={(emails) => props.onEmails(photo, emails)}
+              onSocial={(social) => props.onSocial(photo, social)}
             />
           </div>
           {/* Below the scrolling part: a failed save stays in sight, however far the panel scrolls. */}

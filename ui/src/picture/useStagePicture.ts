@@ -1,0 +1,19 @@
+import { useEffect, useLayoutEffect, useMemo, useSyncExternalStore } from 'react';
+import { photoSrc } from '../session/helpers';
+import type { Photo } from '../session/types';
+import { decodePicture } from './decodePicture';
+import { createPictureGate, type Settled } from './pictureGate';
+
+/**
+ * The photo whose picture is on a stage, for the photo the screen wants
+ * there: it changes when the wanted photo's picture is decoded (or could
+ * not be), and a newer wish overtakes one still decoding.
+ */
+export function useStagePicture(wanted: Photo | null): Settled<Photo> | null {
+  const gate = useMemo(() => createPictureGate<Photo>(decodePicture, (p) => photoSrc(p.path)), []);
+  const settled = useSyncExternalStore(gate.subscribe, gate.settled, gate.settled);
+  // Before the frame is drawn: a picture that is up already shows in that very frame.
+  useLayoutEffect(() => gate.want(wanted), [gate, wanted]);
+  useEffect(() => gate.stop, [gate]);
+  return settled;
+}
