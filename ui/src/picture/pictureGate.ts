@@ -33,8 +33,6 @@ interface Pending<T> {
 export function createPictureGate<T>(decode: Decode, srcOf: (item: T) => string): PictureGate<T> {
   let settled: Settled<T> | null = null;
   let pending: Pending<T> | null = null;
-  /** Holds the decoded picture that is up, so that it stays decoded while it is shown. */
-  let held: unknown = null;
   const subscribers = new Set<() => void>();
 
   const publish = (next: Settled<T> | null) => {
@@ -45,10 +43,9 @@ export function createPictureGate<T>(decode: Decode, srcOf: (item: T) => string)
     pending?.abort.abort();
     pending = null;
   };
-  const finish = (mine: Pending<T>, ok: boolean, picture: unknown) => {
+  const finish = (mine: Pending<T>, ok: boolean) => {
     if (pending !== mine) return;
     pending = null;
-    held = picture;
     publish({ item: mine.item, src: mine.src, ok });
   };
 
@@ -61,7 +58,6 @@ export function createPictureGate<T>(decode: Decode, srcOf: (item: T) => string)
     want(item) {
       if (item === null) {
         drop();
-        held = null;
         if (settled) publish(null);
         return;
       }
@@ -80,8 +76,8 @@ export function createPictureGate<T>(decode: Decode, srcOf: (item: T) => string)
       const mine: Pending<T> = { item, src, abort: new AbortController() };
       pending = mine;
       decode(src, mine.abort.signal).then(
-        (picture) => finish(mine, true, picture),
-        () => finish(mine, false, null),
+        () => finish(mine, true),
+        () => finish(mine, false),
       );
     },
     stop: drop,

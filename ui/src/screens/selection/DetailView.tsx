@@ -45,11 +45,13 @@ export function DetailView(props: DetailViewProps) {
   const level = photo ? (markOf(marks, photo.name)?.level ?? null) : null;
 
   // The TV follows the photo and its level, whatever the live screen showed.
+  const shownPath = photo?.path;
+  const shownName = photo?.name;
   useEffect(() => {
-    if (!photo) return;
-    const show: TvShow = { src: photoSrc(photo.path), name: photo.name, level, fresh: false };
+    if (shownPath === undefined || shownName === undefined) return;
+    const show: TvShow = { src: photoSrc(shownPath), name: shownName, level, fresh: false };
     emitTo('tv', 'tv-show', show as unknown as Record<string, unknown>).catch(() => {});
-  }, [photo?.path, photo?.name, level]);
+  }, [shownPath, shownName, level]);
 
   const onLevel = (l: string | null) => photo && props.onLevel(photo, l);
 
@@ -84,7 +86,7 @@ export function DetailView(props: DetailViewProps) {
   useEffect(() => {
     const el = strip.current?.querySelector<HTMLElement>('.sel-strip-tile.current');
     el?.scrollIntoView?.({ behavior: 'smooth', inline: 'center', block: 'nearest' });
-  }, [photo?.path]);
+  }, [shownPath]);
 
   // Until the first picture is up (a moment), the view has nothing to say.
   if (!photo) {
