@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "app/commands.hpp"
 #include "app/folder_watcher.hpp"
 #include "app/ready_queue.hpp"
+#include "app/records_json.hpp"
 #include "app/session_set_aside.hpp"
 #include "framework/headless/headless_app.hpp"
 #include "support/scratch_folder.hpp"
@@ -452,9 +454,9 @@ TEST_F(OpenFolder, PhotosRacingTheListingAreListedOrAnnouncedOnce) {
 // and the next save replaced all its marks with the new one.
 TEST_F(OpenFolder, UnreadableSessionFileIsSetAsideAndOutlivesTheNextSave) {
     ScratchFolder d;
-    std::string old = R"({"version":1,"photos":{)";
+    std::string old = R"({"version":"1","photos":{)";
     for (int i = 0; i < 50; ++i) old += "\"p" + std::to_string(i) + R"(.jpg":{"level":"coeur"},)";
-    old += R"("last.jpg":{"social":"yes"}}})";
+    old += R"("last.jpg":{"social":true}}})";
     write_bytes(d.file(".morrowfell.json"), old);
 
     const auto result = open(d.path(), false);
@@ -490,6 +492,72 @@ TEST_F(OpenFolder, UnreadableSessionFileIsSetAsideAndOutlivesTheNextSave) {
     ::unlink(d.file(".morrowfell.json").c_str());
     ASSERT_TRUE(open(d.path(), false).has_value());
     EXPECT_EQ(d.listing().size(), 3u);
+}
+
+std::vector<std::string> set_aside_names(const ScratchFolder& d) {
+    std::vector<std::string> out;
+    for (const auto& name : d.listing())
+        if (name.starts_with(".morrowfell.json.unreadable-")) out.push_back(name);
+    return out;
+}
+
+// Before, one mark that could not be read emptied the whole session: the
+// page showed none of the others, and its next save wrote only new marks.
+TEST_F(OpenFolder, OneBadMarkOfALongSessionIsLeftOutAndTheFileKeptAsItWas) {
+    ScratchFolder d;
+    std::string old = R"({"version":1,"photos":{)";
+    char name[32];
+    for (int i = 0; i < 20000; ++i) {
+        std::snprintf(name, sizeof name, "%sIMG_%05d.jpg", i > 0 ? ",\"" : "\"", i);
+        old += name;
+        old += i == 12345 ? R"(":{"level":7})" : R"(":{"level":"peut","comment":"c"})";
+    }
+    old += "}}";
+    write_bytes(d.file(".morrowfell.json"), old);
+    const auto photos_in = [](const mf::CommandResult& answer) {
+        EXPECT_TRUE(answer.has_value()) << answer.error();
+        return answer ? nlohmann::json::parse(*answer)["session"]["photos"] : nlohmann::json();
+    };
+
+    const nlohmann::json photos = photos_in(open(d.path(), false));
+    EXPECT_EQ(photos.size(), 19999u);
+    EXPECT_FALSE(photos.contains("IMG_12345.jpg"));
+    EXPECT_EQ(photos["IMG_19999.jpg"], nlohmann::json::parse(R"({"level":"peut","comment":"c"})"));
+    // The file as it was under a name of its own, and the marks that were
+    // read in its place: the next opening finds them without a save first.
+    const auto aside = set_aside_names(d);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(d.read(aside[0]), old);
+    EXPECT_EQ(photos_in(open(d.path(), false)), photos);
+    EXPECT_EQ(set_aside_names(d), aside);
+
+    // The page's next save keeps them.
+    auto page = mf::read_session(nlohmann::json{{"version", 1}, {"photos", photos}});
+    ASSERT_TRUE(page.has_value());
+    page->photos["new.jpg"].social = true;
+    ASSERT_TRUE(mf::save_session(d.path(), *page).has_value());
+    EXPECT_EQ(photos_in(open(d.path(), false)).size(), 20000u);
+    EXPECT_EQ(d.read(aside[0]), old);
+}
+
+// The kept marks are written only once the old file is safely away.
+TEST_F(OpenFolder, BadMarkInAFileThatCannotBeSetAsideIsStillLeftOut) {
+    ScratchFolder d;
+    const std::string old = R"({"version":1,"photos":{"a.jpg":{"level":"non"},"b.jpg":null}})";
+    write_bytes(d.file(".morrowfell.json"), old);
+    d.open_to_everyone();
+    ASSERT_EQ(::chmod(d.path().c_str(), 0555), 0);
+    const std::string result = mf::test::run_unprivileged([&] {
+        const mf::SessionOpen opened = mf::open_session_file(d.path());
+        std::string out;
+        mf::write_session_json(out, opened.session);
+        return out + " " + std::to_string(opened.left_out) + " " + (opened.set_aside ? "aside" : "not aside") +
+               " " + (opened.rewritten ? "no write tried" : "write tried");
+    });
+    ::chmod(d.path().c_str(), 0755);
+    EXPECT_EQ(result, R"({"version":1,"photos":{"a.jpg":{"level":"non"}}} 1 not aside no write tried)");
+    EXPECT_EQ(d.read(".morrowfell.json"), old);
+    EXPECT_TRUE(set_aside_names(d).empty());
 }
 
 // A save cut off by a kill leaves its temporary file (a unique name each

@@ -50,8 +50,9 @@ TEST(ReadSessionFile, UnusableFilesGiveTheEmptySession) {
         R"([])",
         R"([1,{},3])",
         R"([1,[]])",
-        R"({"version":2,"photos":{"a":{"level":"coeur"},"b":{"social":"yes"}}})",  // one bad mark
-        R"({"version":2,"photos":{"a":{"level":"coeur","level":"non"}}})",
+        R"({"version":2,"photos":[]})",
+        R"({"version":2,"photos":null})",
+        R"({"version":2,"photos":{"a":null},"version":2})",  // a bad mark does not save a bad session
         R"({"version":2,"photos":{"a\ud800":{}}})",                                 // lone surrogate
         "{\"version\":2,\"photos\":{\"a\xFF\":{}}}",                                // ill-formed UTF-8
         "{\"version\":2,\"x\":\"\xC3\"}",
@@ -97,6 +98,76 @@ TEST(ReadSessionFile, UsableFilesAreReadWhole) {
     }
 }
 
+// Before, any one of these marks emptied the whole session.
+TEST(ParseSessionText, BadMarksAreLeftOutAndTheOthersKept) {
+    struct Row {
+        const char* mark;  // the mark of b.jpg, between two good ones
+        std::size_t left_out;
+        const char* photos;
+    };
+    const char* around = R"({"a.jpg":{"level":"coeur"},"c.jpg":{"comment":"x"}})";
+    const Row rows[] = {
+        {"null", 1, around},
+        {"7", 1, around},
+        {R"("coeur")", 1, around},
+        {"true", 1, around},
+        {R"({"level":7})", 1, around},
+        {R"({"level":["coeur"]})", 1, around},
+        {R"({"level":{}})", 1, around},
+        {R"({"comment":null})", 1, around},
+        {R"({"comment":3})", 1, around},
+        {R"({"emails":"x@y"})", 1, around},
+        {R"({"emails":["x@y",null]})", 1, around},
+        {R"({"emails":[["x@y"]]})", 1, around},
+        {R"({"social":"yes"})", 1, around},
+        {R"({"social":null})", 1, around},
+        {R"({"level":"coeur","level":"non"})", 1, around},
+        {R"({"social":true,"comment":"x","social":true})", 1, around},
+        {R"([7])", 1, around},
+        {R"(["coeur","x",[],true,1])", 1, around},
+        // Marks that read by the record rules stay, whatever they look like.
+        {R"({"level":null})", 0, R"({"a.jpg":{"level":"coeur"},"b.jpg":{},"c.jpg":{"comment":"x"}})"},
+        {R"({"level":"COEUR","other":[1,{"x":null}]})", 0,
+         R"({"a.jpg":{"level":"coeur"},"b.jpg":{"level":"COEUR"},"c.jpg":{"comment":"x"}})"},
+        {R"([null,"y",["x@y"]])", 0,
+         R"({"a.jpg":{"level":"coeur"},"b.jpg":{"comment":"y","emails":["x@y"]},"c.jpg":{"comment":"x"}})"},
+    };
+    for (const Row& r : rows) {
+        const std::string text = std::string(R"({"version":1,"photos":{"a.jpg":{"level":"coeur"},"b.jpg":)") +
+                                 r.mark + R"(,"c.jpg":{"comment":"x"}}})";
+        SCOPED_TRACE(text);
+        const auto content = parse_session_text(text);
+        ASSERT_TRUE(content.has_value()) << content.error();
+        EXPECT_EQ(content->left_out, r.left_out);
+        EXPECT_EQ(compact(content->session), std::string(R"({"version":1,"photos":)") + r.photos + "}");
+    }
+}
+
+TEST(ParseSessionText, LeavingOutWorksInEveryShapeAndKeepsTheReadableMarkOfAName) {
+    struct Row {
+        const char* text;
+        std::size_t left_out;
+        const char* session;
+    };
+    const Row rows[] = {
+        {R"([4,{"a":null,"b":{"social":true}}])", 1, R"({"version":4,"photos":{"b":{"social":true}}})"},
+        {R"({"photos":{"a":1,"b":2},"version":3})", 2, R"({"version":3,"photos":{}})"},
+        // A name given twice keeps its later mark when that one can be read...
+        {R"({"version":1,"photos":{"a":{"level":7},"a":{"level":"non"}}})", 1,
+         R"({"version":1,"photos":{"a":{"level":"non"}}})"},
+        // ...and its earlier one when the later cannot.
+        {R"({"version":1,"photos":{"a":{"level":"non"},"a":{"level":7}}})", 1,
+         R"({"version":1,"photos":{"a":{"level":"non"}}})"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        const auto content = parse_session_text(r.text);
+        ASSERT_TRUE(content.has_value()) << content.error();
+        EXPECT_EQ(content->left_out, r.left_out);
+        EXPECT_EQ(compact(content->session), r.session);
+    }
+}
+
 TEST(ReadSessionFile, DeeplyNestedIgnoredValueIsReadWithoutExhaustingTheStack) {
     const std::size_t depth = 200'000;
     const std::string text =
@@ -135,7 +206,8 @@ TEST(TryReadSessionFile, LinksAreFollowedToARegularFileOnly) {
         ::unlink(dir.file(".morrowfell.json").c_str());
         dir.symlink(c.target, ".morrowfell.json");
         const auto read = try_read_session_file(dir.path());
-        EXPECT_EQ(!read ? "error " + read.error() : *read ? compact(**read) : "no session", c.expected) << c.target;
+        EXPECT_EQ(!read ? "error " + read.error() : *read ? compact((*read)->session) : "no session", c.expected)
+            << c.target;
     }
 }
 

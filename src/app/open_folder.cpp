@@ -158,12 +158,23 @@ std::expected<ListedFolder, std::string> list_folder(fw::AppHandle& app, AppStat
 }
 
 Session folder_session(const ListedFolder& listed) {
-    // An unreadable session file is moved aside, never left for the next
-    // save to replace; the folder still opens with the empty session.
+    // A session file that cannot be read whole is moved aside, never left
+    // for the next save to replace; the folder still opens with the marks
+    // that could be read.
     SessionOpen opened = open_session_file(listed.folder, listed.temporaries);
+    const char* folder = listed.folder.c_str();
+    if (opened.left_out > 0)
+        std::fprintf(stderr, "morrowfell: %zu unreadable marks of the session file in %s were left out\n",
+                     opened.left_out, folder);
     if (!opened.set_aside)
-        std::fprintf(stderr, "morrowfell: the unreadable session file in %s could not be set aside: %s\n",
-                     listed.folder.c_str(), opened.set_aside.error().c_str());
+        std::fprintf(stderr, "morrowfell: the unreadable session file in %s could not be set aside: %s\n", folder,
+                     opened.set_aside.error().c_str());
+    else if (!opened.set_aside->empty())
+        std::fprintf(stderr, "morrowfell: the unreadable session file in %s is kept as %s\n", folder,
+                     opened.set_aside->c_str());
+    if (!opened.rewritten)
+        std::fprintf(stderr, "morrowfell: the readable marks of %s could not be written back: %s\n", folder,
+                     opened.rewritten.error().c_str());
     return std::move(opened.session);
 }
 

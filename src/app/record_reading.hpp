@@ -251,26 +251,34 @@ Read<Mark> read_mark(const V& v) {
     return m;
 }
 
-// A photo name given twice keeps the later mark.
+// A photo name given twice keeps the later mark. A mark that cannot be read
+// fails the whole map, unless `left_out` is given: then that mark alone is
+// left out (an earlier readable one of the same name stays) and counted, so
+// one damaged mark of a session file does not cost all the others.
 template <class V>
-Read<std::map<std::string, Mark>> read_photos(const V& v) {
+Read<std::map<std::string, Mark>> read_photos(const V& v, std::size_t* left_out = nullptr) {
     using A = Access<V>;
     if (!A::is_object(v)) return std::unexpected(invalid_type(A::describe(v), "a map"));
     std::map<std::string, Mark> photos;
     for (const auto& [name, value] : A::members(v)) {
         auto m = read_mark(value);
-        if (!m) return std::unexpected(std::move(m.error()));
+        if (!m) {
+            if (!left_out) return std::unexpected(std::move(m.error()));
+            ++*left_out;
+            continue;
+        }
         photos.insert_or_assign(name, std::move(*m));
     }
     return photos;
 }
 
+// `left_out` as for read_photos; everything else still fails the session.
 template <class V>
-Read<Session> read_session(const V& v) {
+Read<Session> read_session(const V& v, std::size_t* left_out = nullptr) {
     Session s;
     auto r = read_record(v, kSessionShape, [&](std::size_t i, const V& f) -> Read<void> {
         if (i == 0) return assign(s.version, read_u32(f));
-        return assign(s.photos, read_photos(f));
+        return assign(s.photos, read_photos(f, left_out));
     });
     if (!r) return std::unexpected(std::move(r.error()));
     return s;

@@ -37,29 +37,34 @@ std::size_t session_text_estimate(const Session& session) {
 
 }  // namespace
 
-std::expected<Session, std::string> parse_session_text(std::string_view text) {
+std::expected<SessionFileContent, std::string> parse_session_text(std::string_view text) {
     auto tree = parse_json_text(text);
     if (!tree) return std::unexpected(std::move(tree.error()));
-    return record_reading::read_session(*tree);
+    SessionFileContent content;
+    auto session = record_reading::read_session(*tree, &content.left_out);
+    if (!session) return std::unexpected(std::move(session.error()));
+    content.session = std::move(*session);
+    return content;
 }
 
-std::expected<std::optional<Session>, std::string> try_read_session_file(const std::string& folder) {
-    if (folder.find('\0') != std::string::npos) return std::optional<Session>();  // would name another file
+std::expected<std::optional<SessionFileContent>, std::string> try_read_session_file(const std::string& folder) {
+    using Found = std::optional<SessionFileContent>;
+    if (folder.find('\0') != std::string::npos) return Found();  // would name another file
     const std::string path = join_path(folder, std::string(kSessionFileName));
     // No file (or a link to none) is no session; anything else is read as a
     // regular file or is an error, and never blocks.
-    if (follow_links(path).kind == FileKind::absent) return std::optional<Session>();
+    if (follow_links(path).kind == FileKind::absent) return Found();
     auto text = read_whole_file(path, {.regular_only = true, .follow_link = true, .max_bytes = kMaxSessionFileBytes});
     if (!text) return std::unexpected(std::move(text.error()));
-    auto session = parse_session_text(*text);
-    if (!session) return std::unexpected(std::move(session.error()));
-    return std::optional<Session>(std::move(*session));
+    auto content = parse_session_text(*text);
+    if (!content) return std::unexpected(std::move(content.error()));
+    return Found(std::move(*content));
 }
 
 Session read_session_file(const std::string& folder) {
-    auto session = try_read_session_file(folder);
-    if (!session || !*session) return Session{};
-    return std::move(**session);
+    auto content = try_read_session_file(folder);
+    if (!content || !*content) return Session{};
+    return std::move((*content)->session);
 }
 
 bool is_blank_mark(const Mark& mark) {

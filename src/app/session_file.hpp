@@ -14,15 +14,23 @@ namespace mf {
 
 inline constexpr std::string_view kSessionFileName = ".morrowfell.json";
 
+// What a session file holds: the session with every mark that could be
+// read, and how many marks could not be and were left out (a mark that is
+// not a mark at all, or has a field of the wrong type or given twice).
+struct SessionFileContent {
+    Session session;
+    std::size_t left_out = 0;
+};
+
 // The session in `folder`'s file: nothing when there is no such file, an
-// error when one exists but cannot be read or is not a valid session file.
-std::expected<std::optional<Session>, std::string> try_read_session_file(const std::string& folder);
+// error when one exists but cannot be read or is not a session file at all.
+std::expected<std::optional<SessionFileContent>, std::string> try_read_session_file(const std::string& folder);
 
 // Never fails: a missing or unusable file gives version 1 without marks.
 Session read_session_file(const std::string& folder);
 
 // The session file's text reader (text order, repeated keys are errors).
-std::expected<Session, std::string> parse_session_text(std::string_view text);
+std::expected<SessionFileContent, std::string> parse_session_text(std::string_view text);
 
 // A mark with nothing worth keeping: no level, a comment of White_Space
 // only, no addresses, social false.

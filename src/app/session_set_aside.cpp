@@ -46,25 +46,36 @@ std::string unreadable_session_name(std::chrono::system_clock::time_point when) 
 
 namespace {
 
-// The session file read, or set aside when it cannot be.
-SessionOpen read_or_set_aside(const std::string& folder) {
-    SessionOpen out;
-    auto read = try_read_session_file(folder);
-    if (read) {
-        if (*read) out.session = std::move(**read);
-        return out;
-    }
+// Moves the session file of `folder` to a name of its own that nothing
+// takes or overwrites; the new name, or the system's error.
+std::expected<std::string, std::string> set_aside(const std::string& folder) {
     const std::string from = join_path(folder, std::string(kSessionFileName));
     const std::string base = unreadable_session_name(std::chrono::system_clock::now());
     for (int n = 1; n <= 1000; ++n) {
         const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-        if (rename_no_replace(from, join_path(folder, name))) {
-            out.set_aside = name;
-            return out;
-        }
+        if (rename_no_replace(from, join_path(folder, name))) return name;
         if (errno != EEXIST) break;
     }
-    out.set_aside = std::unexpected(os_error_text(errno));
+    return std::unexpected(os_error_text(errno));
+}
+
+// The session file read, or set aside when it cannot be read whole.
+SessionOpen read_or_set_aside(const std::string& folder) {
+    SessionOpen out;
+    auto read = try_read_session_file(folder);
+    if (read && *read) {
+        out.session = std::move((*read)->session);
+        out.left_out = (*read)->left_out;
+    }
+    if (read && out.left_out == 0) return out;
+    out.set_aside = set_aside(folder);
+    // The marks that were read take the old file's place, so the folder
+    // opens with them next time too, saved or not. While the old file could
+    // not be moved, nothing is written over it here.
+    if (out.left_out > 0 && out.set_aside) {
+        if (auto written = write_session_file(folder, out.session); !written)
+            out.rewritten = std::unexpected(std::move(written.error()));
+    }
     return out;
 }
 

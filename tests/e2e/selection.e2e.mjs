@@ -302,6 +302,34 @@ export const tests = [
     },
   },
   {
+    name: 'selection: a session file with one bad mark opens with all the others, keeps its bytes aside, and the next save keeps them',
+    async run(ctx) {
+      const folder = markedFolder(ctx);
+      const file = path.join(folder, '.morrowfell.json');
+      const damaged = JSON.stringify({ version: 1, photos: { ...MARKS, 'IMG_0007.jpg': { level: 7, comment: 'illisible' } } });
+      fs.writeFileSync(file, damaged);
+      const aside = () => fs.readdirSync(folder).filter((n) => n.startsWith('.morrowfell.json.unreadable-'));
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await openReview(s, folder, 'fr', 'minuit');
+        // Every mark but the bad one, as when the file was whole.
+        const counts = await s.execute('return [...document.querySelectorAll(".sel-chip-count")].map((c) => c.textContent)');
+        assert.deepEqual(counts, ['8', '3', '1', '1', '3']);
+        assert.match(await s.execute('return document.querySelector(".sel-heading small").textContent'), /8 photos · 5 notées/);
+        assert.equal(aside().length, 1);
+        assert.equal(fs.readFileSync(path.join(folder, aside()[0]), 'utf8'), damaged);
+
+        await click(s, '.sel-tile[data-name="IMG_0008.jpg"]');
+        await s.waitFor(async () => (await position(s)) === '8 / 8', { what: 'the detail view at 8 / 8' });
+        await pressKey(s, '3');
+        await s.waitFor(() => stored(folder)['IMG_0008.jpg']?.level === 'non', { what: 'the new level on disk', timeoutMs: 5000 });
+        const kept = Object.fromEntries(Object.entries(MARKS).filter(([name]) => name !== 'IMG_0006.jpg')); // blank: never written
+        assert.deepEqual(stored(folder), { ...kept, 'IMG_0008.jpg': { level: 'non' } });
+        assert.equal(fs.readFileSync(path.join(folder, aside()[0]), 'utf8'), damaged);
+      });
+    },
+  },
+  {
     name: 'selection after a live shoot with the TV: the TV follows the detail view, with the level the live screen hid, and closes from the top bar',
     async run(ctx) {
       const base = fs.mkdtempSync(path.join(ctx.tmp, 'live-review-'));

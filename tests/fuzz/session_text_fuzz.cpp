@@ -1,8 +1,9 @@
 // fuzz-sources: src/app/json_text_tree.cpp src/base/json_write.cpp src/base/json_describe.cpp src/app/records_json.cpp src/app/session_file.cpp src/photos/photo_file.cpp src/base/path_name.cpp src/base/os_error.cpp src/base/utf8.cpp src/base/atomic_write.cpp src/base/regular_file.cpp src/base/temp_name.cpp src/base/fd.cpp src/base/unicode_text.cpp src/base/dir.cpp
 //
 // The session file's text reader on arbitrary bytes. Beyond not crashing:
-// - a text that reads as a session is read the same by the argument reader
-//   (which differs only in key order and in not seeing repeated keys);
+// - a text that reads as a session with no mark left out is read the same
+//   by the argument reader (which differs only in key order and in not
+//   seeing repeated keys);
 // - writing it and reading the written text gives it back without its blank
 //   marks, and writing that again gives the same bytes.
 
@@ -32,22 +33,27 @@ void require(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto session = mf::parse_session_text(text);
-    if (!session) {
-        require(!session.error().empty());
+    const auto content = mf::parse_session_text(text);
+    if (!content) {
+        require(!content.error().empty());
         return 0;
     }
+    const mf::Session& session = content->session;
 
-    const auto dom = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    require(!dom.is_discarded());
-    const auto as_argument = mf::read_session(dom);
-    require(as_argument.has_value() && compact(*as_argument) == compact(*session));
+    // A mark left out may be one the argument reader takes (a field given
+    // twice) or one it fails on: only a text read whole must agree.
+    if (content->left_out == 0) {
+        const auto dom = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+        require(!dom.is_discarded());
+        const auto as_argument = mf::read_session(dom);
+        require(as_argument.has_value() && compact(*as_argument) == compact(session));
+    }
 
-    mf::Session kept = *session;
+    mf::Session kept = session;
     std::erase_if(kept.photos, [](const auto& entry) { return mf::is_blank_mark(entry.second); });
-    const std::string written = mf::session_file_text(*session);
+    const std::string written = mf::session_file_text(session);
     const auto again = mf::parse_session_text(written);
-    require(again.has_value() && compact(*again) == compact(kept));
-    require(mf::session_file_text(*again) == written);
+    require(again.has_value() && again->left_out == 0 && compact(again->session) == compact(kept));
+    require(mf::session_file_text(again->session) == written);
     return 0;
 }
