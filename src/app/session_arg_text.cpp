@@ -42,46 +42,76 @@ bool read_member(std::string_view args, std::string_view wanted, Read&& read) {
     return found && cur.at_end();
 }
 
-bool read_text_list(JsonCursor& cur, std::vector<std::string>& out) {
+// The string a token stands for.
+std::string_view token_text(std::string_view token, bool escaped, std::string& scratch) {
+    if (!escaped) return token.substr(1, token.size() - 2);
+    JsonCursor(token).read_string(scratch);
+    return scratch;
+}
+
+// A member's key in checked text, and its colon.
+bool key_text(JsonCursor& cur, std::string_view& key, std::string& scratch) {
+    std::string_view token;
+    bool escaped = false;
+    if (!cur.string_token(token, escaped) || !cur.consume(':')) return false;
+    key = token_text(token, escaped, scratch);
+    return true;
+}
+
+// The elements of an array, each read by `element(cur)`.
+template <class Element>
+bool read_elements(JsonCursor& cur, Element&& element) {
     if (!cur.consume('[')) return false;
     bool more = false;
     cur.first_element(more);
     while (more) {
-        if (!cur.read_string(out.emplace_back())) return false;
-        if (!cur.next_element(more)) return false;
+        if (!element(cur) || !cur.next_element(more)) return false;
     }
     return true;
 }
 
-// A mark in object form, each member once and of its type.
-bool read_mark(JsonCursor& cur, std::string& key, Mark& mark) {
+// What a quick reader reads of a mark: an object whose fields each come at
+// most once and are read by `fields` (level, comment, emails, social: each
+// false to give up); members of other names are passed over whatever they
+// hold. `key_scratch` holds a key given with escapes.
+template <class Fields>
+bool read_mark_members(JsonCursor& cur, std::string& key_scratch, Fields&& fields) {
     if (!cur.consume('{')) return false;
+    if (cur.consume('}')) return true;
     unsigned seen = 0;
     auto once = [&seen](unsigned bit) { return !(seen & bit) && (seen |= bit); };
-    bool more = false;
-    if (!cur.first_member(more, key)) return false;
-    while (more) {
+    do {
+        std::string_view key;
+        if (!key_text(cur, key, key_scratch)) return false;
         bool ok = false;
         if (key == "level") {
-            if (once(1u)) {
-                if (cur.peek() == 'n') {
-                    ok = cur.read_null();
-                } else {
-                    ok = cur.read_string(mark.level.emplace());
-                }
-            }
+            ok = once(1u) && fields.level(cur);
         } else if (key == "comment") {
-            ok = once(2u) && cur.read_string(mark.comment);
+            ok = once(2u) && fields.comment(cur);
         } else if (key == "emails") {
-            ok = once(4u) && read_text_list(cur, mark.emails);
+            ok = once(4u) && fields.emails(cur);
         } else if (key == "social") {
-            ok = once(8u) && cur.read_bool(mark.social);
+            ok = once(8u) && fields.social(cur);
         } else {
-            ok = cur.skip_value();  // not a field of a mark: ignored whatever it holds
+            ok = cur.skip_checked_value();
         }
-        if (!ok || !cur.next_member(more, key)) return false;
-    }
-    return true;
+        if (!ok) return false;
+    } while (cur.consume(','));
+    return cur.consume('}');
+}
+
+// A mark in object form, each member once and of its type.
+bool read_mark(JsonCursor& cur, std::string& key, Mark& mark) {
+    struct Fields {
+        Mark& mark;
+        bool level(JsonCursor& c) { return c.peek() == 'n' ? c.read_null() : c.read_string(mark.level.emplace()); }
+        bool comment(JsonCursor& c) { return c.read_string(mark.comment); }
+        bool emails(JsonCursor& c) {
+            return read_elements(c, [this](JsonCursor& e) { return e.read_string(mark.emails.emplace_back()); });
+        }
+        bool social(JsonCursor& c) { return c.read_bool(mark.social); }
+    };
+    return read_mark_members(cur, key, Fields{mark});
 }
 
 bool read_photos(JsonCursor& cur, std::map<std::string, Mark>& photos) {
@@ -110,7 +140,11 @@ bool read_version(JsonCursor& cur, std::uint32_t& version) {
     return true;
 }
 
-bool read_session(JsonCursor& cur, Session& session) {
+// What a quick reader reads of a session: an object with `version` (read
+// into `version`) and `photos` (read by `photos(cur, has_version)`), each at
+// most once; members of other names are passed over whatever they hold.
+template <class Photos>
+bool read_session_members(JsonCursor& cur, std::uint32_t& version, Photos&& photos) {
     if (!cur.consume('{')) return false;
     bool has_version = false;
     bool has_photos = false;
@@ -120,17 +154,22 @@ bool read_session(JsonCursor& cur, Session& session) {
     while (more) {
         bool ok = false;
         if (key == "version") {
-            ok = !has_version && read_version(cur, session.version);
+            ok = !has_version && read_version(cur, version);
             has_version = true;
         } else if (key == "photos") {
-            ok = !has_photos && read_photos(cur, session.photos);
+            ok = !has_photos && photos(cur, has_version);
             has_photos = true;
         } else {
-            ok = cur.skip_value();
+            ok = cur.skip_checked_value();
         }
         if (!ok || !cur.next_member(more, key)) return false;
     }
     return has_version;
+}
+
+bool read_session(JsonCursor& cur, Session& session) {
+    return read_session_members(cur, session.version,
+                                [&](JsonCursor& c, bool) { return read_photos(c, session.photos); });
 }
 
 // A string of the checked text as session_file_text writes it: the token
@@ -143,22 +182,6 @@ void append_token(std::string& out, std::string_view token, bool escaped, std::s
     }
     JsonCursor(token).read_string(scratch);
     append_json_string(out, scratch);
-}
-
-// The string a token stands for.
-std::string_view token_text(std::string_view token, bool escaped, std::string& scratch) {
-    if (!escaped) return token.substr(1, token.size() - 2);
-    JsonCursor(token).read_string(scratch);
-    return scratch;
-}
-
-// A member's key in checked text, and its colon.
-bool key_text(JsonCursor& cur, std::string_view& key, std::string& scratch) {
-    std::string_view token;
-    bool escaped = false;
-    if (!cur.string_token(token, escaped) || !cur.consume(':')) return false;
-    key = token_text(token, escaped, scratch);
-    return true;
 }
 
 // A mark as the page sends it, by its tokens in the checked text.
@@ -178,34 +201,21 @@ struct MarkTokens {
 };
 
 bool read_mark_tokens(JsonCursor& cur, std::string& key_scratch, MarkTokens& mark) {
-    if (!cur.consume('{')) return false;
-    if (cur.consume('}')) return true;
-    unsigned seen = 0;
-    auto once = [&seen](unsigned bit) { return !(seen & bit) && (seen |= bit); };
-    do {
-        std::string_view key;
-        if (!key_text(cur, key, key_scratch)) return false;
-        bool ok = false;
-        if (key == "level") {
-            if (once(1u)) ok = cur.peek() == 'n' ? cur.read_null() : cur.string_token(mark.level, mark.level_escaped);
-        } else if (key == "comment") {
-            ok = once(2u) && cur.string_token(mark.comment, mark.comment_escaped);
-        } else if (key == "emails") {
-            ok = once(4u) && cur.consume('[');
-            bool item = false;
-            if (ok) cur.first_element(item);
-            while (ok && item) {
-                auto& [token, escaped] = mark.emails.emplace_back();
-                ok = cur.string_token(token, escaped) && cur.next_element(item);
-            }
-        } else if (key == "social") {
-            ok = once(8u) && cur.read_bool(mark.social);
-        } else {
-            ok = cur.skip_checked_value();
+    struct Fields {
+        MarkTokens& mark;
+        bool level(JsonCursor& c) {
+            return c.peek() == 'n' ? c.read_null() : c.string_token(mark.level, mark.level_escaped);
         }
-        if (!ok) return false;
-    } while (cur.consume(','));
-    return cur.consume('}');
+        bool comment(JsonCursor& c) { return c.string_token(mark.comment, mark.comment_escaped); }
+        bool emails(JsonCursor& c) {
+            return read_elements(c, [this](JsonCursor& e) {
+                auto& [token, escaped] = mark.emails.emplace_back();
+                return e.string_token(token, escaped);
+            });
+        }
+        bool social(JsonCursor& c) { return c.read_bool(mark.social); }
+    };
+    return read_mark_members(cur, key_scratch, Fields{mark});
 }
 
 // Appends one mark, named by `name_token`, unless it holds nothing.
@@ -354,32 +364,16 @@ bool write_marks(JsonCursor& cur, std::string_view text, SessionTextRoom& room, 
 // its photos (the head holds the version), as the page sends it.
 bool write_session(JsonCursor& cur, std::string_view args, SessionTextRoom& room) {
     std::string& out = room.text;
-    if (!cur.consume('{')) return false;
-    bool has_version = false;
+    std::uint32_t version = 0;
     bool has_photos = false;
     bool any = false;
-    std::uint32_t version = 0;
-    std::string key;
-    bool more = false;
-    if (!cur.first_member(more, key)) return false;
-    while (more) {
-        bool ok = false;
-        if (key == "version") {
-            ok = !has_version && read_version(cur, version);
-            has_version = true;
-        } else if (key == "photos") {
-            ok = has_version && !has_photos;
-            if (ok) {
-                begin_session_text(out, version);
-                ok = write_marks(cur, args, room, any);
-            }
-            has_photos = true;
-        } else {
-            ok = cur.skip_checked_value();
-        }
-        if (!ok || !cur.next_member(more, key)) return false;
-    }
-    if (!has_version) return false;
+    const bool read = read_session_members(cur, version, [&](JsonCursor& c, bool has_version) {
+        has_photos = true;
+        if (!has_version) return false;
+        begin_session_text(out, version);
+        return write_marks(c, args, room, any);
+    });
+    if (!read) return false;
     if (!has_photos) begin_session_text(out, version);
     end_session_text(out, any);
     return true;
