@@ -6,17 +6,14 @@
 
 #include <cerrno>
 
-namespace mf::fw {
+#include "base/picture_header.hpp"
 
-std::string_view picture_type_of(std::string_view head) {
-    if (head.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
-    if (head.starts_with("\x89PNG\r\n\x1A\n")) return "image/png";
-    return {};
-}
+namespace mf::fw {
 
 std::expected<LocalPhoto, Refusal> open_local_photo(const std::string& path) {
     constexpr Refusal not_found{404, "Not Found"};
     constexpr Refusal forbidden{403, "Forbidden"};
+    constexpr Refusal too_large{413, "Content Too Large"};
     constexpr Refusal unsupported{415, "Unsupported Media Type"};
 
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
@@ -24,29 +21,39 @@ std::expected<LocalPhoto, Refusal> open_local_photo(const std::string& path) {
     if (!fd) return std::unexpected(errno == EACCES || errno == EPERM ? forbidden : not_found);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(not_found);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > kMaxPhotoBytes) return std::unexpected(too_large);
     // Back to blocking reads: the stream reader expects them, and a regular
     // file never makes a read wait for another process.
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
 
-    char head[8];
-    std::size_t got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::pread(fd.get(), head + got, sizeof head - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    const std::string_view type = picture_type_of(std::string_view(head, got));
-    if (type.empty()) return std::unexpected(unsupported);
-    return LocalPhoto{std::move(fd), static_cast<std::uint64_t>(st.st_size), type};
+    const PictureHeader header = read_picture_header(fd.get(), size);
+    if (header.format == PictureFormat::none) return std::unexpected(unsupported);
+    // No pixel size is no picture the web view could show either.
+    const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+    if (pixels == 0) return std::unexpected(unsupported);
+    if (pixels > kMaxPhotoPixels) return std::unexpected(too_large);
+    return LocalPhoto{std::move(fd), size, header.format == PictureFormat::jpeg ? "image/jpeg" : "image/png"};
 }
 
-std::expected<std::string, Refusal> read_local_photo(const LocalPhoto& photo) {
-    constexpr Refusal too_large{413, "Content Too Large"};
+bool HeldBytes::try_take(std::uint64_t bytes) {
+    std::uint64_t now = held_.load();
+    do {
+        if (bytes > cap_ || now > cap_ - bytes) return false;
+    } while (!held_.compare_exchange_weak(now, now + bytes));
+    return true;
+}
+
+void HeldBytes::give_back(std::uint64_t bytes) { held_.fetch_sub(bytes); }
+
+std::expected<std::unique_ptr<HeldPhoto>, Refusal> read_local_photo(const LocalPhoto& photo, HeldBytes& cap) {
     constexpr Refusal unreadable{500, "Internal Server Error"};
-    if (photo.size > kReadWholeLimit) return std::unexpected(too_large);
-    std::string bytes(static_cast<std::size_t>(photo.size), '\0');
+    if (photo.size > kReadWholeLimit || !cap.try_take(photo.size)) return nullptr;
+    // Made first, so the share goes back whatever happens below.
+    auto held = std::make_unique<HeldPhoto>(std::string(), cap, photo.size);
+    std::string& bytes = held->bytes();
+    bytes.resize(static_cast<std::size_t>(photo.size));
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::pread(photo.fd.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
@@ -56,7 +63,7 @@ std::expected<std::string, Refusal> read_local_photo(const LocalPhoto& photo) {
         got += static_cast<std::size_t>(n);
     }
     bytes.resize(got);
-    return bytes;
+    return held;
 }
 
 }  // namespace mf::fw

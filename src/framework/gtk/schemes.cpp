@@ -6,7 +6,6 @@
 
 #include <expected>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <gio/gio.h>
@@ -64,23 +63,31 @@ void serve_app(WebKitURISchemeRequest* request, gpointer) {
     finish_stream(request, stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())), asset_content_type(path));
 }
 
-// A local file ready to hand over: opened, and read whole when small enough.
+// The photos read whole for both windows, held until WebKit lets go of them.
+HeldBytes& held_photo_bytes() {
+    static HeldBytes held(kHeldPhotoBytesCap);
+    return held;
+}
+
+// A local file ready to hand over: opened, and read whole when small enough
+// and the cap allowed it (else streamed from the file).
 struct Served {
     std::expected<LocalPhoto, Refusal> photo = std::unexpected(Refusal{404, "Not Found"});
-    std::optional<std::expected<std::string, Refusal>> bytes;
+    std::expected<std::unique_ptr<HeldPhoto>, Refusal> whole = nullptr;
 };
 
 void finish_served(WebKitURISchemeRequest* request, Served& served) {
     if (!served.photo) return finish_status(request, served.photo.error().status, served.photo.error().reason);
     LocalPhoto& photo = *served.photo;
-    if (!served.bytes) {
+    if (!served.whole) return finish_status(request, served.whole.error().status, served.whole.error().reason);
+    if (!*served.whole) {
         GObjectPtr<GInputStream> stream(g_unix_input_stream_new(photo.fd.release(), TRUE));
         return finish_stream(request, stream.get(), static_cast<gint64>(photo.size), photo.mime_type);
     }
-    if (!*served.bytes) return finish_status(request, served.bytes->error().status, served.bytes->error().reason);
-    auto* owned = new std::string(std::move(**served.bytes));
-    GBytesPtr data(g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+    // The bytes, and their share of the cap, live as long as WebKit holds them.
+    HeldPhoto* owned = served.whole->release();
+    GBytesPtr data(g_bytes_new_with_free_func(owned->bytes().data(), owned->bytes().size(),
+                                              [](gpointer p) { delete static_cast<HeldPhoto*>(p); }, owned));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
     finish_stream(request, stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())), photo.mime_type);
 }
@@ -88,8 +95,9 @@ void finish_served(WebKitURISchemeRequest* request, Served& served) {
 // Opens and checks the file on a worker of its own (not one of the command
 // workers, which may all be decoding photos), then finishes the request on the
 // main thread: a slow disk or a file that is not a photo never holds the
-// windows. A photo of usual size is read whole there; a larger one is handed
-// over as a stream of the file, which WebKit reads off the main thread.
+// windows. A photo of usual size is read whole there while the cap allows; a
+// larger one is handed over as a stream of the file, which WebKit reads off
+// the main thread.
 void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
     auto* app = static_cast<GtkApp*>(self);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -107,7 +115,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
         // A photo of usual size is read here at once: WebKit then takes it from
         // memory instead of reading the file piece by piece through the main
         // loop (a 24-megapixel JPEG loaded about twice as slowly as a file: URL).
-        if (served->photo && served->photo->size <= kReadWholeLimit) served->bytes = read_local_photo(*served->photo);
+        if (served->photo) served->whole = read_local_photo(*served->photo, held_photo_bytes());
         app->post_to_main([request, served] {
             GObjectPtr<WebKitURISchemeRequest> held(request);
             finish_served(request, *served);
