@@ -61,10 +61,11 @@ struct Collector {
             if (n && n->kind == kind && std::count(n->paths.begin(), n->paths.end(), path)) return true;
         return false;
     }
+    // In a change: the listing of the start is none.
     bool mentions(const std::string& needle) {
         std::lock_guard lock(mutex);
         for (const auto& n : seen)
-            if (n)
+            if (n && n->kind != WatchKind::present)
                 for (const auto& p : n->paths)
                     if (p.find(needle) != std::string::npos) return true;
         return false;
@@ -413,12 +414,13 @@ TEST(PhotoWatch, PhotosArrivingDuringAQueueOverflowAreNotLost) {
     mf::fw::headless::HeadlessApp app;
     mf::ReadyQueue queue(app);
     auto scope = std::make_shared<mf::WatchScope>(mf::FolderId{});
+    mf::PhotoStamps stamps;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     // The photo watch's handler, held back until the queue has overflowed.
     auto w = start(dir.path(), [&](const mf::WatchNotification& n) {
         released.wait();
-        mf::on_watch_event(n, queue, scope);
+        mf::on_watch_event(n, queue, scope, stamps);
     });
     ASSERT_TRUE(w);
     for (int i = 0; i < noise; ++i) {
@@ -448,4 +450,166 @@ TEST(PhotoWatch, PhotoPendingWhenTheWatchStopsIsStillAnnounced) {
     ASSERT_TRUE(watch.wait_for_events(1, 10s));
     watch.finish();
     EXPECT_EQ(event_paths(watch.app), std::vector<std::string>{path});
+}
+
+// Before, the watch died with its folder: after `rm -rf` and `mkdir` of the
+// same path, or a move away and back, no change was reported ever again.
+TEST(FolderWatcher, KeepsWatchingThePathWhenTheFolderGoesAndComesBack) {
+    ScratchFolder root;
+    const std::string folder = root.file("shoot");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    write_bytes(folder + "/old.jpg", "x");
+    Collector c;
+    auto w = start(folder, c.handler());
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(wait_until([&] { return c.has(WatchKind::present, folder + "/old.jpg"); }));
+
+    // Removed, and made again with a photo in it: listed as back, then watched.
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    write_bytes(folder + "/during.jpg", "x");
+    ASSERT_TRUE(wait_until([&] { return c.has(WatchKind::back, folder + "/during.jpg"); }, 5s));
+    write_bytes(folder + "/after.jpg", "x");
+    EXPECT_TRUE(wait_until([&] { return c.has(WatchKind::create, folder + "/after.jpg"); }));
+
+    // Moved away: what happens where it went is not reported under our path.
+    ASSERT_EQ(::rename(folder.c_str(), root.file("away").c_str()), 0);
+    write_bytes(root.file("away/elsewhere.jpg"), "x");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(c.mentions("elsewhere.jpg"));
+    // Back at its path: listed with what it holds, and watched again.
+    ASSERT_EQ(::rename(root.file("away").c_str(), folder.c_str()), 0);
+    ASSERT_TRUE(wait_until([&] { return c.has(WatchKind::back, folder + "/elsewhere.jpg"); }, 5s));
+    write_bytes(folder + "/last.jpg", "x");
+    EXPECT_TRUE(wait_until([&] { return c.has(WatchKind::create, folder + "/last.jpg"); }));
+
+    // A file standing at the path is no folder to watch: still waiting.
+    std::filesystem::remove_all(folder);
+    write_bytes(folder, "not a folder");
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(::unlink(folder.c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    write_bytes(folder + "/final.jpg", "x");
+    EXPECT_TRUE(wait_until([&] { return c.mentions("final.jpg"); }, 5s));
+    std::lock_guard lock(c.mutex);
+    for (const auto& n : c.seen) EXPECT_TRUE(n.has_value()) << n.error();
+}
+
+namespace {
+
+// A photo watch whose test knows when the start's listing was handled (the
+// stamps of what the folder held are taken then), on a folder `shoot` that
+// the test removes, moves and makes again.
+struct RestoredWatch {
+    ScratchFolder root, staging;
+    const std::string folder = root.file("shoot");
+    mf::fw::headless::HeadlessApp app;
+    mf::ReadyQueue queue{app};
+    std::shared_ptr<mf::WatchScope> scope;
+    mf::PhotoStamps stamps;
+    std::atomic<bool> listed{false};
+    std::unique_ptr<mf::FolderWatcher> watcher;
+
+    // `names` are in the folder before the watch starts, listed as open_folder lists them.
+    explicit RestoredWatch(const std::vector<std::string>& names) {
+        EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        std::vector<std::string> paths;
+        for (const auto& name : names) {
+            write_bytes(file(name), jpeg_bytes());
+            paths.push_back(file(name));
+        }
+        scope = std::make_shared<mf::WatchScope>(mf::FolderId{}, paths);
+        watcher = start(folder, [this](const mf::WatchNotification& n) {
+            mf::on_watch_event(n, queue, scope, stamps);
+            if (n && n->kind == WatchKind::present) listed = true;
+        });
+        EXPECT_TRUE(wait_until([&] { return listed.load(); }));
+    }
+    ~RestoredWatch() { watcher.reset(); }
+
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+    // A whole photo written elsewhere, then renamed in, as cameras' software does.
+    void rename_in(const std::string& name, const std::string& bytes) {
+        write_bytes(staging.file(name), bytes);
+        ASSERT_EQ(::rename(staging.file(name).c_str(), file(name).c_str()), 0);
+    }
+    bool wait_for_events(std::size_t count, std::chrono::milliseconds timeout = 10s) {
+        return app.main_queue().run_until([&] { return app.events().size() >= count; }, timeout);
+    }
+    // Waits out the folder's next look and readiness, then delivers what was
+    // announced (duplicates included).
+    std::vector<std::string> settle() {
+        app.main_queue().run_until([] { return false; }, 1500ms);
+        EXPECT_TRUE(wait_until([&] { return queue.pending() == 0; }, 30s));
+        app.main_queue().run_until_idle(300ms, 5s);
+        return event_paths(app);
+    }
+};
+
+}  // namespace
+
+TEST(PhotoWatch, FolderRemovedAndMadeAgainThenAPhotoRenamedInIsAnnouncedOnce) {
+    RestoredWatch watch({"listed.jpg"});
+    std::filesystem::remove_all(watch.folder);
+    ASSERT_EQ(::mkdir(watch.folder.c_str(), 0755), 0);
+    // The folder is looked for about once a second: give it that long.
+    std::this_thread::sleep_for(1500ms);
+    watch.rename_in("new.jpg", jpeg_bytes(2000));
+    ASSERT_TRUE(watch.wait_for_events(1));
+    EXPECT_EQ(watch.settle(), std::vector<std::string>{watch.file("new.jpg")});
+}
+
+// Photos in the folder when it comes back are announced like new ones; a name
+// seen before it went away only when its file is another one.
+TEST(PhotoWatch, WhatTheFolderHoldsWhenItIsBackIsAnnouncedOnceUnlessUnchanged) {
+    RestoredWatch watch({"listed.jpg", "touched.jpg", "replaced.jpg"});
+    watch.rename_in("announced.jpg", jpeg_bytes(1500));
+    ASSERT_TRUE(watch.wait_for_events(1));
+
+    // Moved away, and changed where it went.
+    const std::string away = watch.root.file("away");
+    ASSERT_EQ(::rename(watch.folder.c_str(), away.c_str()), 0);
+    write_bytes(away + "/while away.jpg", jpeg_bytes());
+    append_bytes(away + "/touched.jpg", "more");                 // another size
+    write_bytes(watch.staging.file("replaced.jpg"), jpeg_bytes());  // same size, another inode
+    ASSERT_EQ(::rename(watch.staging.file("replaced.jpg").c_str(), (away + "/replaced.jpg").c_str()), 0);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(::rename(away.c_str(), watch.folder.c_str()), 0);
+
+    ASSERT_TRUE(watch.wait_for_events(4));
+    auto paths = watch.settle();
+    std::sort(paths.begin() + 1, paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{watch.file("announced.jpg"), watch.file("replaced.jpg"),
+                                               watch.file("touched.jpg"), watch.file("while away.jpg")}));
+}
+
+// The folder removed after its photos were moved out, made again, and the
+// same files moved back: nothing is new. A photo announced before and written
+// anew under its name is.
+TEST(PhotoWatch, SameFilesInAFolderMadeAgainAreNotAnnouncedTwice) {
+    RestoredWatch watch({"listed.jpg"});
+    watch.rename_in("announced.jpg", jpeg_bytes(1500));
+    ASSERT_TRUE(watch.wait_for_events(1));
+    watch.app.main_queue().run_until_idle(100ms, 2s);
+
+    ScratchFolder keep;
+    for (const char* name : {"listed.jpg", "announced.jpg"})
+        ASSERT_EQ(::rename(watch.file(name).c_str(), keep.file(name).c_str()), 0);
+    std::filesystem::remove_all(watch.folder);
+    std::this_thread::sleep_for(1200ms);  // gone for one look at least
+    ASSERT_EQ(::mkdir(watch.folder.c_str(), 0755), 0);
+    for (const char* name : {"listed.jpg", "announced.jpg"})
+        ASSERT_EQ(::rename(keep.file(name).c_str(), watch.file(name).c_str()), 0);
+    std::this_thread::sleep_for(1500ms);
+    watch.app.main_queue().run_until_idle(300ms, 5s);
+    EXPECT_EQ(event_paths(watch.app), std::vector<std::string>{watch.file("announced.jpg")});
+
+    // Gone with the folder, then written anew under its name once the folder
+    // is back: another file, announced again.
+    std::filesystem::remove_all(watch.folder);
+    ASSERT_EQ(::mkdir(watch.folder.c_str(), 0755), 0);
+    watch.rename_in("announced.jpg", jpeg_bytes(2500));
+    ASSERT_TRUE(watch.wait_for_events(2));
+    EXPECT_EQ(watch.settle(),
+              (std::vector<std::string>{watch.file("announced.jpg"), watch.file("announced.jpg")}));
 }

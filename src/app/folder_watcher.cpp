@@ -24,8 +24,15 @@ namespace {
 
 // Everything that changes an entry's content, metadata or name. A rename
 // shows up as IN_MOVED_FROM / IN_MOVED_TO, both reported as modifications.
+// The folder's own removal or move ends its watch (IN_IGNORED and IN_UNMOUNT
+// come unasked).
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
-                                     IN_MOVED_TO | IN_DELETE | IN_ONLYDIR | IN_EXCL_UNLINK;
+                                     IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                                     IN_EXCL_UNLINK;
+constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+// How often a folder that went away is looked for at its path.
+constexpr int kLookAgainMs = 1000;
 
 [[noreturn]] void watcher_fault(const char* what, int errnum) {
     fatal(std::string("morrowfell: folder watcher: ") + what + ": " + os_error_text(errnum));
@@ -44,13 +51,13 @@ std::expected<std::unique_ptr<FolderWatcher>, std::string> FolderWatcher::start(
                                                                                WatchHandler handler) {
     Fd in(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!in) return std::unexpected("inotify_init1: " + os_error_text(errno));
-    if (::inotify_add_watch(in.get(), folder.c_str(), kWatchMask) < 0)
-        return std::unexpected("inotify_add_watch: " + os_error_text(errno));
+    const int watch = ::inotify_add_watch(in.get(), folder.c_str(), kWatchMask);
+    if (watch < 0) return std::unexpected("inotify_add_watch: " + os_error_text(errno));
     Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake) return std::unexpected("eventfd: " + os_error_text(errno));
 
     std::unique_ptr<FolderWatcher> watcher(
-        new FolderWatcher(folder, std::move(handler), std::move(in), std::move(wake)));
+        new FolderWatcher(folder, std::move(handler), std::move(in), watch, std::move(wake)));
     try {
         watcher->thread_ = std::thread([w = watcher.get()] { w->run(); });
     } catch (const std::system_error& e) {
@@ -59,10 +66,11 @@ std::expected<std::unique_ptr<FolderWatcher>, std::string> FolderWatcher::start(
     return watcher;
 }
 
-FolderWatcher::FolderWatcher(std::string folder, WatchHandler handler, Fd inotify_fd, Fd wake_fd)
+FolderWatcher::FolderWatcher(std::string folder, WatchHandler handler, Fd inotify_fd, int watch, Fd wake_fd)
     : folder_(std::move(folder)),
       handler_(std::move(handler)),
       inotify_fd_(std::move(inotify_fd)),
+      watch_(watch),
       wake_fd_(std::move(wake_fd)) {}
 
 FolderWatcher::~FolderWatcher() {
@@ -79,16 +87,21 @@ FolderWatcher::~FolderWatcher() {
 }
 
 void FolderWatcher::run() {
+    deliver_listing(WatchKind::present);
     // Aligned for struct inotify_event; room for many events per read.
     alignas(struct inotify_event) char buffer[64 * 1024];
     pollfd fds[2] = {{inotify_fd_.get(), POLLIN, 0}, {wake_fd_.get(), POLLIN, 0}};
     for (;;) {
-        int r = ::poll(fds, 2, -1);
+        int r = ::poll(fds, 2, watch_ < 0 ? kLookAgainMs : -1);
         if (r < 0) {
             if (errno == EINTR) continue;
             watcher_fault("poll", errno);
         }
         if (fds[1].revents) return;
+        if (r == 0) {
+            watch_again();
+            continue;
+        }
         if (!(fds[0].revents & POLLIN)) continue;
         for (;;) {
             ssize_t len = ::read(inotify_fd_.get(), buffer, sizeof buffer);
@@ -104,7 +117,13 @@ void FolderWatcher::run() {
                 if (ev->mask & IN_Q_OVERFLOW) {
                     // Events were lost: report every entry present now and let
                     // the handler pick those it has not seen.
-                    deliver_rescan();
+                    if (watch_ >= 0) deliver_listing(WatchKind::modify);
+                    continue;
+                }
+                // What is left of a watch that ended: its folder is not at the path.
+                if (ev->wd != watch_ || watch_ < 0) continue;
+                if (ev->mask & kFolderGone) {
+                    lose_folder();
                     continue;
                 }
                 // Nameless events concern the folder itself, not its entries.
@@ -118,14 +137,31 @@ void FolderWatcher::run() {
     }
 }
 
-void FolderWatcher::deliver_rescan() {
+void FolderWatcher::lose_folder() {
+    // A folder moved away is still watched where it went: its events would
+    // name entries that are no longer at our path. A removed one's watch is
+    // gone already (the call then fails harmlessly).
+    ::inotify_rm_watch(inotify_fd_.get(), watch_);
+    watch_ = -1;
+    watch_again();  // moved away and straight back, or replaced at once
+}
+
+void FolderWatcher::watch_again() {
+    const int watch = ::inotify_add_watch(inotify_fd_.get(), folder_.c_str(), kWatchMask);
+    if (watch < 0) return;  // nothing there yet, or not a folder: look again later
+    watch_ = watch;
+    // Watched before listed: an entry made meanwhile is reported, listed, or both.
+    deliver_listing(WatchKind::back);
+}
+
+void FolderWatcher::deliver_listing(WatchKind kind) {
     const Dir dir = open_dir(folder_);
     if (!dir) {
         handler_(std::unexpected("rescan: " + os_error_text(errno)));
         return;
     }
     WatchEvent out;
-    out.kind = WatchKind::modify;
+    out.kind = kind;
     for (;;) {
         errno = 0;
         dirent* ent = ::readdir(dir.get());
