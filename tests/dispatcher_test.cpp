@@ -13,7 +13,7 @@
 
 #include "app/app_state.hpp"
 #include "app/dispatcher.hpp"
-#include "app/session_file.hpp"
+#include "app/session_set_aside.hpp"
 #include "base/json_write.hpp"
 #include "framework/headless/headless_app.hpp"
 #include "support/scratch_folder.hpp"
@@ -388,7 +388,7 @@ TEST_F(Dispatcher, SavesOfOneFolderLandInTheOrderSentAndTheLastWins) {
         EXPECT_EQ(out->answer, Answer("null"));
         EXPECT_EQ(out->answered_on, std::this_thread::get_id());
     }
-    const mf::Session read = mf::read_session_file(folder);
+    const mf::Session read = mf::open_session_file(folder).session;
     EXPECT_EQ(read.version, 60u);
     ASSERT_EQ(read.photos.size(), 1u);
     EXPECT_EQ(read.photos.at("a.jpg").comment, "save 60");
@@ -429,7 +429,7 @@ TEST_F(Dispatcher, AReopenReadsWhatTheSavesSentBeforeItWrote) {
     const json opened = json::parse(answers[2]);
     EXPECT_EQ(opened.at("folder"), folder + "/");
     EXPECT_EQ(opened.at("session"), json::parse(R"({"version":2,"photos":{"a.jpg":{"comment":"save 2"}}})"));
-    EXPECT_EQ(mf::read_session_file(folder).version, 3u);
+    EXPECT_EQ(mf::open_session_file(folder).session.version, 3u);
 }
 
 TEST_F(Dispatcher, ABusyFolderDoesNotHoldUpAnother) {

@@ -1,4 +1,5 @@
-// Reading the session file (never fails, drops nothing) and its pretty layout.
+// Reading the session file as a folder's opening does (it never fails and
+// drops only marks that cannot be read) and its pretty layout.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include "app/records_json.hpp"
 #include "app/session_file.hpp"
+#include "app/session_set_aside.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace mf {
@@ -23,10 +25,13 @@ std::string compact(const Session& s) {
     return out;
 }
 
+// The session a folder opens with.
+std::string opened(const std::string& folder) { return compact(open_session_file(folder).session); }
+
 std::string read_file_text(const std::string& bytes) {
     ScratchFolder dir;
     dir.write(".morrowfell.json", bytes);
-    return compact(read_session_file(dir.path()));
+    return opened(dir.path());
 }
 
 TEST(ReadSessionFile, UnusableFilesGiveTheEmptySession) {
@@ -178,14 +183,14 @@ TEST(ReadSessionFile, DeeplyNestedIgnoredValueIsReadWithoutExhaustingTheStack) {
 
 TEST(ReadSessionFile, MissingOrNonRegularFileGivesTheEmptySession) {
     ScratchFolder dir;
-    EXPECT_EQ(compact(read_session_file(dir.path())), kEmpty);
-    EXPECT_EQ(compact(read_session_file(dir.file("gone"))), kEmpty);
+    EXPECT_EQ(opened(dir.path()), kEmpty);
+    EXPECT_EQ(opened(dir.file("gone")), kEmpty);
     ASSERT_EQ(::mkdir(dir.file(".morrowfell.json").c_str(), 0755), 0);
-    EXPECT_EQ(compact(read_session_file(dir.path())), kEmpty);
+    EXPECT_EQ(opened(dir.path()), kEmpty);
 
     ScratchFolder fifo_dir;  // a pipe must not block the opening of a folder
     ASSERT_EQ(::mkfifo(fifo_dir.file(".morrowfell.json").c_str(), 0644), 0);
-    EXPECT_EQ(compact(read_session_file(fifo_dir.path())), kEmpty);
+    EXPECT_EQ(opened(fifo_dir.path()), kEmpty);
 }
 
 TEST(TryReadSessionFile, LinksAreFollowedToARegularFileOnly) {
@@ -214,13 +219,13 @@ TEST(TryReadSessionFile, LinksAreFollowedToARegularFileOnly) {
 TEST(ReadSessionFile, FolderWithANulByteReadsNothing) {
     ScratchFolder dir;
     dir.write(".morrowfell.json", R"([4])");
-    EXPECT_EQ(compact(read_session_file(dir.path() + std::string("\0", 1) + "/x")), kEmpty);
+    EXPECT_EQ(opened(dir.path() + std::string("\0", 1) + "/x"), kEmpty);
 }
 
 TEST(ReadSessionFile, FolderWithTrailingSeparatorFindsTheFile) {
     ScratchFolder dir;
     dir.write(".morrowfell.json", R"([4])");
-    EXPECT_EQ(compact(read_session_file(dir.path() + "/")), R"({"version":4,"photos":{}})");
+    EXPECT_EQ(opened(dir.path() + "/"), R"({"version":4,"photos":{}})");
 }
 
 // ---- layout ----------------------------------------------------------------
@@ -367,11 +372,11 @@ TEST(SessionFile, ReadWriteReadIsUnchanged) {
     ScratchFolder dir;
     ASSERT_TRUE(write_session_file(dir.path(), s));
     const std::string first_bytes = dir.read(".morrowfell.json");
-    const Session first = read_session_file(dir.path());
+    const Session first = open_session_file(dir.path()).session;
     EXPECT_EQ(compact(first), compact(s));
     ASSERT_TRUE(write_session_file(dir.path(), first));
     EXPECT_EQ(dir.read(".morrowfell.json"), first_bytes);
-    EXPECT_EQ(compact(read_session_file(dir.path())), compact(s));
+    EXPECT_EQ(opened(dir.path()), compact(s));
 }
 
 }  // namespace

@@ -61,12 +61,6 @@ std::expected<std::optional<SessionFileContent>, std::string> try_read_session_f
     return Found(std::move(*content));
 }
 
-Session read_session_file(const std::string& folder) {
-    auto content = try_read_session_file(folder);
-    if (!content || !*content) return Session{};
-    return std::move((*content)->session);
-}
-
 bool is_blank_mark(const Mark& mark) {
     return !mark.level && mark.emails.empty() && !mark.social && is_blank_text(mark.comment);
 }

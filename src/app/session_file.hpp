@@ -26,9 +26,6 @@ struct SessionFileContent {
 // error when one exists but cannot be read or is not a session file at all.
 std::expected<std::optional<SessionFileContent>, std::string> try_read_session_file(const std::string& folder);
 
-// Never fails: a missing or unusable file gives version 1 without marks.
-Session read_session_file(const std::string& folder);
-
 // The session file's text reader (text order, repeated keys are errors).
 std::expected<SessionFileContent, std::string> parse_session_text(std::string_view text);
 
