@@ -13,14 +13,18 @@
 //   render     decode() resolved -> the <img> in the TV page's document
 //   paint      <img> in the document -> next animation frame
 // at one photo a second and in bursts of five a second (photos overtaken by a
-// newer one before they came up are counted, not timed). Beside it, in the
+// newer one before they came up are counted, not timed). In each pass, the
+// full-size JPEG decodes of the application's processes (counted by
+// libdecode_counter.so, preloaded) against the photos shown on the control
+// stage and on the TV; for the bursts, each burst's last photo to the TV's
+// frame, beside a photo alone (the one-a-second pass). Beside it, in the
 // same run, the floor: bench/webkit_floor (a bare WebKitGTK window) on the
 // same file. Then, with 3,000 photos in the session, a rating key to the
 // next frame after the feedback line changed in the control window.
 //
 //   node bench/live_road.mjs [--build build-test] [--photos 20] [--interval 1000] [--bursts 4] [--ratings 40] [--floor 10] [--css 'rules for the TV page']
 // Needs a build with -DMORROWFELL_AUTOMATION=ON and the targets morrowfell,
-// thumbnail_bench (for the reference photo) and webkit_floor.
+// thumbnail_bench (for the reference photo), webkit_floor and decode_counter.
 
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -41,6 +45,8 @@ for (let i = 0; i < argv.length; i++) {
   opt[key] = key === 'build' ? path.resolve(value) : key === 'css' ? value : Number(value);
 }
 const binary = path.join(opt.build, 'morrowfell');
+const decodeCounter = path.join(opt.build, 'libdecode_counter.so');
+const decodeLog = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mf-road-decodes-')), 'decodes.log');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ms = (x) => (Number.isFinite(x) ? x.toFixed(0).padStart(5) : '    -');
@@ -54,6 +60,11 @@ const INSTRUMENT_MAIN = `
   const g = window.__MORROWFELL__;
   window.__road = [];
   window.__sent = {};
+  // Every picture the control stage shows.
+  window.__staged = new Set();
+  new MutationObserver(() => {
+    for (const img of document.querySelectorAll('[data-testid=stage-photo].shown')) window.__staged.add(img.getAttribute('src'));
+  }).observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['class'] });
   const deliver = g.dispatchEvent;
   g.dispatchEvent = (name, payload) => {
     if (name === 'photo-added') window.__road.push({ name: payload?.name, added: now() });
@@ -118,6 +129,7 @@ async function road(app, handles, folder, staging, reference, label, schedule) {
   execFileSync('sync');
   await sleep(500);
   const renamed = {};
+  const decodesBefore = readDecodes().length;
   const start = Date.now() + 200;
   for (let i = 0; i < names.length; i++) {
     const wait = start + schedule[i] - Date.now();
@@ -133,17 +145,24 @@ async function road(app, handles, folder, staging, reference, label, schedule) {
   await switchTo(s, handles.main);
   const added = Object.fromEntries((await s.execute('return window.__road')).map((r) => [r.name, r.added]));
   const sent = await s.execute('return window.__sent');
+  const staged = new Set(await s.execute('return [...window.__staged]'));
+  const decodes = readDecodes().slice(decodesBefore);
   const rows = [];
   let overtaken = 0;
+  let onStage = 0;
+  let anywhere = 0;
   for (const name of names) {
     const src = `asset://localhost/${encodeURIComponent(path.join(folder, name))}`;
     const t = tv[src];
+    if (staged.has(src)) onStage++;
+    if (staged.has(src) || t?.painted) anywhere++;
     if (!t?.painted) {
       overtaken++;
       continue;
     }
     const r = renamed[name];
     rows.push({
+      name,
       total: t.painted - r,
       readiness: added[name] - r,
       page: sent[src] - added[name],
@@ -155,12 +174,31 @@ async function road(app, handles, folder, staging, reference, label, schedule) {
       paint: t.painted - t.inserted,
     });
   }
-  return { rows, overtaken };
+  const shown = { tv: rows.length, stage: onStage, anywhere };
+  const full = decodes.filter((d) => d.what === 'full').length;
+  const started = decodes.filter((d) => d.what === 'start').length;
+  return { rows, overtaken, names, shown, full, started };
 }
 
-function report(title, { rows, overtaken }) {
+// The lines libdecode_counter.so wrote so far: { what: 'start' | 'full', at, pid }.
+function readDecodes() {
+  try {
+    return fs.readFileSync(decodeLog, 'utf8').trim().split('\n').filter(Boolean).map((l) => {
+      const [what, at, pid] = l.split(' ');
+      return { what, at: Number(at), pid: Number(pid) };
+    });
+  } catch {
+    return [];
+  }
+}
+
+function report(title, { rows, overtaken, names, shown, full, started }) {
   const keys = ['total', 'readiness', 'page', 'relay', 'start', 'load', 'decode', 'render', 'paint'];
   console.log(`\n${title}: ${rows.length} photos timed, ${overtaken} overtaken before they came up; load ${load()}`);
+  console.log(
+    `  ${names.length} photos: ${shown.anywhere} shown (${shown.stage} on the control stage, ${shown.tv} on the TV); ` +
+      `full-size decodes ${full} (${started} started); goal: no more decodes than photos shown`,
+  );
   console.log(`        ${keys.map((k) => k.padStart(9)).join('')}`);
   for (const [name, q] of [['median', 0.5], ['p95', 0.95]]) {
     console.log(`${name.padEnd(8)}${keys.map((k) => ms(quantile(rows.map((r) => r[k]), q)).padStart(9)).join('')}`);
@@ -258,7 +296,7 @@ try {
   const folder = path.join(base, 'shoot');
   fs.mkdirSync(staging);
   fs.mkdirSync(folder);
-  const app = await launchApp(ctx);
+  const app = await launchApp(ctx, { env: { LD_PRELOAD: decodeCounter, MF_DECODE_LOG: decodeLog } });
   let results;
   try {
     const s = app.session;
@@ -273,12 +311,14 @@ try {
       `one photo every ${opt.interval} ms`,
       await road(app, handles, folder, staging, reference, 'steady', Array.from({ length: opt.photos }, (_, i) => i * opt.interval)),
     );
-    const bursts = opt.bursts > 0
-      ? report(
-          'bursts of five a second (3 s apart)',
-          await road(app, handles, folder, staging, reference, 'burst', Array.from({ length: opt.bursts * 5 }, (_, i) => Math.floor(i / 5) * 3000 + (i % 5) * 200)),
-        )
-      : { median: NaN, p95: NaN };
+    let bursts = { median: NaN, p95: NaN };
+    if (opt.bursts > 0) {
+      const pass = await road(app, handles, folder, staging, reference, 'burst', Array.from({ length: opt.bursts * 5 }, (_, i) => Math.floor(i / 5) * 3000 + (i % 5) * 200));
+      bursts = report('bursts of five a second (3 s apart)', pass);
+      // Each burst's last photo, from its rename to the TV's frame.
+      const lasts = pass.names.filter((_, i) => i % 5 === 4).map((n) => pass.rows.find((r) => r.name === n)?.total ?? NaN);
+      console.log(`  each burst's last photo to the TV's frame: ${lasts.map((t) => ms(t).trim()).join(', ')} ms (median ${ms(median(lasts)).trim()}); a photo alone: median ${ms(steady.median).trim()} ms`);
+    }
     results = { steady, bursts };
   } finally {
     await app.close();

@@ -16,3 +16,7 @@ target_link_libraries(webkit_floor PRIVATE PkgConfig::GTK)
 # The start-up benchmark's floor (bench/startup.mjs): a bare WebKitGTK window.
 add_executable(minimal_window bench/minimal_window.cpp)
 target_link_libraries(minimal_window PRIVATE PkgConfig::GTK)
+
+# Preloaded by the live-road benchmark to count full-size JPEG decodes.
+add_library(decode_counter SHARED bench/decode_counter.c)
+target_link_libraries(decode_counter PRIVATE PkgConfig::JPEG ${CMAKE_DL_LIBS})

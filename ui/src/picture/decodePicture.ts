@@ -1,13 +1,21 @@
 /**
  * Loads a photo and decodes it, so that it can be drawn whole at once; the
  * picture it resolves with holds the decoded photo while it is kept. Rejects
- * when the file cannot be loaded or is not a picture. Aborting the signal lets
- * go of the file: a photo overtaken by a newer one stops taking its share of
- * the loading and decoding the newer one needs.
+ * when the file cannot be loaded or is not a picture. `loaded` is called when
+ * the file is in and the decode begins. Aborting the signal before that lets
+ * go of the file, so that a photo overtaken by a newer one is never decoded;
+ * a decode once begun runs to its end.
  */
-export function decodePicture(src: string, signal?: AbortSignal): Promise<HTMLImageElement> {
+export function decodePicture(src: string, signal?: AbortSignal, loaded?: () => void): Promise<HTMLImageElement> {
   const image = new Image();
   signal?.addEventListener('abort', () => image.removeAttribute('src'), { once: true });
-  image.src = src;
-  return image.decode().then(() => image);
+  return new Promise<void>((resolve, reject) => {
+    image.addEventListener('load', () => resolve(), { once: true });
+    image.addEventListener('error', () => reject(new Error('the photo could not be loaded')), { once: true });
+    image.src = src;
+  }).then(() => {
+    if (signal?.aborted) throw new Error('let go');
+    loaded?.();
+    return image.decode().then(() => image);
+  });
 }

@@ -1,5 +1,10 @@
-/** Loads and decodes a picture; aborting the signal lets go of it. Resolves with what holds the decoded picture. */
-export type Decode = (src: string, signal: AbortSignal) => Promise<unknown>;
+/**
+ * Loads and decodes a picture. `loaded` is called once the file is in and its
+ * decode begins: from then on the work can no longer be taken back. Aborting
+ * the signal before that lets go of the file, and nothing is decoded.
+ * Resolves with what holds the decoded picture.
+ */
+export type Decode = (src: string, signal: AbortSignal, loaded: () => void) => Promise<unknown>;
 
 /** The picture that came up last. */
 export interface Settled<T> {
@@ -12,41 +17,120 @@ export interface Settled<T> {
 /**
  * Which photo's picture is up. A wanted photo comes up once its picture is
  * decoded (or has failed), never before, so that everything said about the
- * photo can change together with its picture. Only the newest wish is
- * decoded: a newer one drops the load of the one still decoding.
+ * photo can change together with its picture.
+ *
+ * Nothing is decoded for nobody: a newer wish drops the load of an older one
+ * still loading, before its decode begins. A decode already under way cannot
+ * be stopped; its photo comes up in passing, while the newer one is still on
+ * its way, so that no decode is spent on a photo never shown.
+ *
+ * Photos can also be made ahead: they are decoded once nothing wanted is on
+ * its way, kept decoded while they stay ahead, and come up at once, in the
+ * same frame, when wanted.
  */
 export interface PictureGate<T> {
   settled(): Settled<T> | null;
   subscribe(fn: () => void): () => void;
-  /** The photo to bring up next; null for none (the stage empties at once). */
-  want(item: T | null): void;
-  /** Drops the load in progress; the picture up stays. */
+  /**
+   * The photo to bring up next, null for none (the stage empties at once), and
+   * the photos to keep decoded ahead; those no longer listed are let go.
+   */
+  want(item: T | null, ahead?: readonly T[]): void;
+  /** Drops every load and every picture made ahead; the picture up stays. */
   stop(): void;
 }
 
-interface Pending<T> {
+interface Load<T> {
   item: T;
   src: string;
   abort: AbortController;
+  phase: 'loading' | 'decoding' | 'done';
+  ok: boolean;
+  /** Holds the decoded picture while it is kept ahead. */
+  picture: unknown;
+  /** When it was last wished for; 0 for a photo only made ahead. */
+  wish: number;
 }
 
-export function createPictureGate<T>(decode: Decode, srcOf: (item: T) => string): PictureGate<T> {
+export interface GateOptions {
+  /**
+   * A picture that cannot be loaded: it comes up as failed (the stage shows
+   * the photo as shown, empty), or, when kept out, never comes up and what is
+   * up stays.
+   */
+  failed: 'comes up' | 'kept out';
+}
+
+export function createPictureGate<T>(
+  decode: Decode,
+  srcOf: (item: T) => string,
+  { failed }: GateOptions = { failed: 'comes up' },
+): PictureGate<T> {
   let settled: Settled<T> | null = null;
-  let pending: Pending<T> | null = null;
+  let settledWish = 0;
+  /** The wished photo on its way; null once it is up. */
+  let target: Load<T> | null = null;
+  const loads = new Map<string, Load<T>>();
+  let wanted = new Map<string, T>();
+  let wishes = 0;
   const subscribers = new Set<() => void>();
 
   const publish = (next: Settled<T> | null) => {
     settled = next;
     for (const fn of [...subscribers]) fn();
   };
-  const drop = () => {
-    pending?.abort.abort();
-    pending = null;
+
+  /**
+   * Lets go of every load that is neither on its way to the stage nor ahead,
+   * and, while a wished photo is on its way, of those ahead still loading (they
+   * start again once it is up). A decode under way runs out.
+   */
+  const tidy = () => {
+    for (const l of [...loads.values()]) {
+      if (l === target || l.phase === 'decoding' || l.src === settled?.src) continue;
+      if (wanted.has(l.src) && l.src !== settled?.src && !(target && l.phase === 'loading')) continue;
+      l.abort.abort();
+      loads.delete(l.src);
+    }
   };
-  const finish = (mine: Pending<T>, ok: boolean) => {
-    if (pending !== mine) return;
-    pending = null;
-    publish({ item: mine.item, src: mine.src, ok });
+
+  /** The picture up keeps its load, so that it stays made while it is a neighbour of the next one. */
+  const bringUp = (l: Load<T>) => {
+    settledWish = l.wish;
+    if (target === l) target = null;
+    publish({ item: l.item, src: l.src, ok: l.ok });
+  };
+
+  const start = (item: T, src: string, wish: number): Load<T> => {
+    const l: Load<T> = { item, src, abort: new AbortController(), phase: 'loading', ok: false, picture: null, wish };
+    loads.set(src, l);
+    const loaded = () => {
+      if (l.phase === 'loading') l.phase = 'decoding';
+    };
+    decode(src, l.abort.signal, loaded).then(
+      (picture) => finish(l, true, picture),
+      () => finish(l, false, null),
+    );
+    return l;
+  };
+
+  const makeAhead = () => {
+    if (target) return;
+    for (const [src, item] of wanted) if (src !== settled?.src && !loads.has(src)) start(item, src, 0);
+  };
+
+  const finish = (l: Load<T>, ok: boolean, picture: unknown) => {
+    if (loads.get(l.src) !== l) return;
+    l.phase = 'done';
+    l.ok = ok;
+    l.picture = picture;
+    if (!ok && failed === 'kept out') {
+      if (l === target) target = null;
+      loads.delete(l.src);
+    } else if (l === target) bringUp(l);
+    else if (target && l.wish > settledWish && l.wish < target.wish) bringUp(l); // in passing
+    tidy();
+    makeAhead();
   };
 
   return {
@@ -55,31 +139,36 @@ export function createPictureGate<T>(decode: Decode, srcOf: (item: T) => string)
       subscribers.add(fn);
       return () => subscribers.delete(fn);
     },
-    want(item) {
+    want(item, ahead = []) {
+      wishes++;
+      wanted = new Map(ahead.map((a) => [srcOf(a), a]));
       if (item === null) {
-        drop();
+        target = null;
         if (settled) publish(null);
+        tidy();
         return;
       }
       const src = srcOf(item);
       if (settled?.src === src) {
         // Back to the picture that is up: nothing to decode.
-        drop();
+        target = null;
+        tidy();
         if (settled.item !== item) publish({ ...settled, item });
+        makeAhead();
         return;
       }
-      if (pending?.src === src) {
-        pending.item = item;
-        return;
-      }
-      drop();
-      const mine: Pending<T> = { item, src, abort: new AbortController() };
-      pending = mine;
-      decode(src, mine.abort.signal).then(
-        () => finish(mine, true),
-        () => finish(mine, false),
-      );
+      const l = loads.get(src) ?? start(item, src, wishes);
+      l.item = item;
+      l.wish = wishes;
+      target = l;
+      if (l.phase === 'done') bringUp(l);
+      tidy();
+      makeAhead();
     },
-    stop: drop,
+    stop() {
+      target = null;
+      wanted = new Map();
+      tidy();
+    },
   };
 }

@@ -4,16 +4,20 @@ import type { Photo } from '../session/types';
 import { decodePicture } from './decodePicture';
 import { createPictureGate, type Settled } from './pictureGate';
 
+const NONE: readonly Photo[] = [];
+
 /**
  * The photo whose picture is on a stage, for the photo the screen wants
  * there: it changes when the wanted photo's picture is decoded (or could
- * not be), and a newer wish overtakes one still decoding.
+ * not be), and a newer wish overtakes one still loading. The photos `ahead`
+ * are decoded once the wanted one is up, and come up in the frame they are
+ * wanted in.
  */
-export function useStagePicture(wanted: Photo | null): Settled<Photo> | null {
+export function useStagePicture(wanted: Photo | null, ahead: readonly Photo[] = NONE): Settled<Photo> | null {
   const gate = useMemo(() => createPictureGate<Photo>(decodePicture, (p) => photoSrc(p.path)), []);
   const settled = useSyncExternalStore(gate.subscribe, gate.settled, gate.settled);
-  // Before the frame is drawn: a picture that is up already shows in that very frame.
-  useLayoutEffect(() => gate.want(wanted), [gate, wanted]);
+  // Before the frame is drawn: a picture made ahead shows in that very frame.
+  useLayoutEffect(() => gate.want(wanted, ahead), [gate, wanted, ahead]);
   useEffect(() => gate.stop, [gate]);
   return settled;
 }

@@ -10,7 +10,7 @@ import { photoSrc } from '../session/helpers';
 import type { Mark, OpenResult, Photo, TvShow } from '../session/types';
 import { useSession } from '../session/useSession';
 import { emitTo, fire, invoke, resetFakeBridge } from '../test/fakeBridge';
-import { decodesAsked, decodesDropped, holdPictures, pictureDecoded, pictureFailed, resetFakePictures, unreadable } from '../test/fakePictures';
+import { decodesAsked, decodesBegun, decodesDropped, holdPictures, pictureDecoded, pictureFailed, pictureLoaded, resetFakePictures, unreadable } from '../test/fakePictures';
 import { PilotScreen } from './PilotScreen';
 
 const photo = (n: number): Photo => ({ name: `p${n}.jpg`, path: `/shoot/p${n}.jpg`, mtime: n });
@@ -305,6 +305,21 @@ describe('PilotScreen: what is on the stage is what is rated', () => {
     await decoded(4);
     expect(caption()).toBe('p4.jpg · la plus récente');
     expect(document.querySelectorAll('.stage-photo')).toHaveLength(2); // the one before fades out under it
+  });
+
+  it('a photo whose decode is under way when a newer one arrives comes up in passing: no decode is spent on a photo never shown', async () => {
+    await open(photos(1));
+    holdPictures();
+    await arrive(photo(2));
+    await act(async () => pictureLoaded(src(2)));
+    await arrive(photo(3));
+    await arrive(photo(4));
+    expect(decodesDropped()).toEqual([src(3)]);
+    await decoded(2);
+    expect(caption()).toBe('p2.jpg');
+    await decoded(4);
+    expect(caption()).toBe('p4.jpg · la plus récente');
+    expect(decodesBegun().slice(-2)).toEqual([src(2), src(4)]);
   });
 
   it('a picture that cannot be loaded counts as shown, on an empty stage, and takes the keys', async () => {

@@ -3,22 +3,40 @@ import { vi } from 'vitest';
 /**
  * Stands in for the decoding of photos in tests:
  *   vi.mock('../picture/decodePicture', async () => (await import('../test/fakePictures')).fakePicturesModule());
- * Every picture decodes at once unless `holdPictures()` was called: then each
- * waits for `pictureDecoded(src)` or `pictureFailed(src)`. A source listed by
+ * Every picture loads and decodes at once unless `holdPictures()` was called:
+ * then each waits for `pictureLoaded(src)` (its decode begins) and
+ * `pictureDecoded(src)`, or `pictureFailed(src)`. A source listed by
  * `unreadable` fails either way.
  */
 interface Decoding {
   src: string;
   signal: AbortSignal;
+  /** The file is in and its decode has begun. */
+  loaded: boolean;
+  load: () => void;
   resolve: () => void;
   reject: () => void;
 }
 
 const state = { hold: false, unreadable: new Set<string>(), decodings: [] as Decoding[] };
 
-export const decodePicture = vi.fn((src: string, signal: AbortSignal) => {
+export const decodePicture = vi.fn((src: string, signal: AbortSignal, loaded: () => void = () => {}) => {
   return new Promise<unknown>((resolve, reject) => {
-    const d: Decoding = { src, signal, resolve: () => resolve({ src }), reject: () => reject(new Error('EncodingError')) };
+    const d: Decoding = {
+      src,
+      signal,
+      loaded: false,
+      load: () => {
+        if (d.loaded || signal.aborted) return;
+        d.loaded = true;
+        loaded();
+      },
+      resolve: () => {
+        d.load();
+        resolve({ src });
+      },
+      reject: () => reject(new Error('EncodingError')),
+    };
     state.decodings.push(d);
     if (state.unreadable.has(src)) d.reject();
     else if (!state.hold) d.resolve();
@@ -40,8 +58,14 @@ export function unreadable(src: string): void {
 /** The sources asked for, in order. */
 export const decodesAsked = (): string[] => state.decodings.map((d) => d.src);
 
-/** The sources whose load was let go. */
-export const decodesDropped = (): string[] => state.decodings.filter((d) => d.signal.aborted).map((d) => d.src);
+/** The sources whose load was let go before their decode began. */
+export const decodesDropped = (): string[] => state.decodings.filter((d) => d.signal.aborted && !d.loaded).map((d) => d.src);
+
+/** The sources let go of, loaded or not. */
+export const picturesLetGo = (): string[] => state.decodings.filter((d) => d.signal.aborted).map((d) => d.src);
+
+/** The sources whose decode began, in order. */
+export const decodesBegun = (): string[] => state.decodings.filter((d) => d.loaded).map((d) => d.src);
 
 function last(src: string): Decoding {
   const d = state.decodings.findLast((x) => x.src === src);
@@ -49,6 +73,7 @@ function last(src: string): Decoding {
   return d;
 }
 
+export const pictureLoaded = (src: string): void => last(src).load();
 export const pictureDecoded = (src: string): void => last(src).resolve();
 export const pictureFailed = (src: string): void => last(src).reject();
 

@@ -5,17 +5,17 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 
 // Each picture decodes when the test says so (or at once in auto mode), or fails.
 const decoding = vi.hoisted(() => {
-  const waiting = new Map<string, { resolve: () => void; reject: (e: unknown) => void }>();
+  const waiting = new Map<string, { resolve: () => void; reject: (e: unknown) => void; loaded: () => void }>();
   const state = { auto: true, calls: [] as string[] };
   const signals = new Map<string, AbortSignal>();
   return { waiting, state, signals };
 });
 vi.mock('../picture/decodePicture', () => ({
-  decodePicture: (src: string, signal: AbortSignal) => {
+  decodePicture: (src: string, signal: AbortSignal, loaded: () => void) => {
     decoding.state.calls.push(src);
     decoding.signals.set(src, signal);
     if (decoding.state.auto) return Promise.resolve();
-    return new Promise<void>((resolve, reject) => decoding.waiting.set(src, { resolve, reject }));
+    return new Promise<void>((resolve, reject) => decoding.waiting.set(src, { resolve, reject, loaded }));
   },
 }));
 
@@ -304,6 +304,22 @@ describe('TvView decoding', () => {
     await send({ src: next });
     expect(decoding.signals.get(B)?.aborted).toBe(true);
     if (next === C) expect(decoding.signals.get(C)?.aborted).toBe(false);
+  });
+
+  it('a photo whose decode is under way when a newer one comes is not dropped: it comes up in passing', async () => {
+    await mount();
+    await send({ src: A });
+    await decoded(A);
+    await send({ src: B, fresh: true });
+    decoding.waiting.get(B)!.loaded();
+    await send({ src: C, level: 'non' });
+    expect(decoding.signals.get(B)?.aborted).toBe(false);
+    await decoded(B);
+    expect(sources()).toEqual([A, B]);
+    expect(badge()).not.toBeNull();
+    await decoded(C);
+    expect(sources()).toEqual([B, C]);
+    expect(pill()?.textContent).toBe('Non');
   });
 
   it('the TV window closing lets go of the photo still loading', async () => {

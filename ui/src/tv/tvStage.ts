@@ -1,3 +1,4 @@
+import { createPictureGate, type Decode } from '../picture/pictureGate';
 import type { TvShow } from './tvShow';
 
 /** How long the "new photo" badge stays up. */
@@ -29,12 +30,10 @@ export interface TvStage {
   stop(): void;
 }
 
-interface Pending {
+interface Coming {
   src: string;
   level: string | null;
   fresh: boolean;
-  /** Lets go of the photo's load once it is no longer wanted. */
-  abort: AbortController;
 }
 
 const INITIAL: TvStageState = { current: null, previous: null, badge: false };
@@ -42,20 +41,18 @@ const INITIAL: TvStageState = { current: null, previous: null, badge: false };
 /**
  * What the model's screen shows. A new photo comes up only once it is decoded,
  * so the model never sees half a picture: until then the last picture shown
- * stays, with its level, and a newer message overtakes a photo still being
- * decoded. A photo that cannot be loaded changes nothing.
+ * stays, with its level, and a newer message overtakes a photo still loading
+ * (see the picture gate: nothing is decoded for a photo never shown). A photo
+ * that cannot be loaded changes nothing.
  */
-export function createTvStage(decode: (src: string, signal: AbortSignal) => Promise<unknown>): TvStage {
+export function createTvStage(decode: Decode): TvStage {
   let state = INITIAL;
-  let pending: Pending | null = null;
-  /** Forgets the photo being decoded, and stops its load. */
-  const drop = () => {
-    pending?.abort.abort();
-    pending = null;
-  };
   let lastId = 0;
   let badgeTimer: ReturnType<typeof setTimeout> | undefined;
   const subscribers = new Set<() => void>();
+  const gate = createPictureGate<Coming>(decode, (c) => c.src, { failed: 'kept out' });
+  /** The last message's photo, until it comes up. */
+  let coming: Coming | null = null;
 
   const update = (change: Partial<TvStageState>) => {
     state = { ...state, ...change };
@@ -71,10 +68,22 @@ export function createTvStage(decode: (src: string, signal: AbortSignal) => Prom
     if (!state.badge) update({ badge: true });
   };
 
-  const present = (p: Pending) => {
-    update({ previous: state.current, current: { id: ++lastId, src: p.src, level: p.level } });
-    if (p.fresh) showBadge();
-  };
+  gate.subscribe(() => {
+    const up = gate.settled();
+    if (up === null) {
+      // Nothing to show: back to waiting, with no stale picture left underneath.
+      if (state.current || state.previous) update({ current: null, previous: null });
+      return;
+    }
+    const { src, level, fresh } = up.item;
+    if (coming?.src === src) coming = null;
+    if (src === state.current?.src) {
+      if (state.current.level !== level) update({ current: { ...state.current, level } });
+      return;
+    }
+    update({ previous: state.current, current: { id: ++lastId, src, level } });
+    if (fresh) showBadge();
+  });
 
   return {
     state: () => state,
@@ -85,36 +94,21 @@ export function createTvStage(decode: (src: string, signal: AbortSignal) => Prom
     receive(show) {
       const src = show.src === '' ? null : show.src;
       if (src === null) {
-        // Nothing to show: back to waiting, with no stale picture left underneath.
-        drop();
+        coming = null;
+        gate.want(null);
         if (state.current || state.previous) update({ current: null, previous: null });
         return;
       }
       if (src === state.current?.src) {
-        drop();
+        coming = null;
+        gate.want({ src, level: show.level, fresh: false });
         if (state.current.level !== show.level) update({ current: { ...state.current, level: show.level } });
         if (show.fresh) showBadge();
         return;
       }
-      if (pending?.src === src) {
-        // Still decoding: the newest level counts, and an announcement made stays made.
-        pending.level = show.level;
-        pending.fresh ||= show.fresh;
-        return;
-      }
-      drop();
-      const mine: Pending = { src, level: show.level, fresh: show.fresh, abort: new AbortController() };
-      pending = mine;
-      decode(src, mine.abort.signal).then(
-        () => {
-          if (pending !== mine) return;
-          pending = null;
-          present(mine);
-        },
-        () => {
-          if (pending === mine) pending = null;
-        },
-      );
+      // Still on its way: the newest level counts, and an announcement made stays made.
+      coming = { src, level: show.level, fresh: show.fresh || (coming?.src === src && coming.fresh) };
+      gate.want(coming);
     },
     fadeEnded(id) {
       if (state.current?.id === id && state.previous) update({ previous: null });
@@ -122,7 +116,7 @@ export function createTvStage(decode: (src: string, signal: AbortSignal) => Prom
     stop() {
       clearTimeout(badgeTimer);
       badgeTimer = undefined;
-      drop();
+      gate.stop();
     },
   };
 }

@@ -9,7 +9,7 @@ import { setLanguage } from '../../i18n';
 import { photoSrc } from '../../session/helpers';
 import type { Mark, Photo } from '../../session/types';
 import { argsOf, invoke, resetFakeBridge } from '../../test/fakeBridge';
-import { decodesAsked, decodesDropped, holdPictures, pictureDecoded, pictureFailed, resetFakePictures } from '../../test/fakePictures';
+import { decodesAsked, decodesBegun, decodesDropped, holdPictures, pictureDecoded, pictureFailed, picturesLetGo, resetFakePictures } from '../../test/fakePictures';
 import { DetailView } from './DetailView';
 
 const photo = (n: number): Photo => ({ name: `p${n}.jpg`, path: `/shoot/p${n}.jpg`, mtime: n });
@@ -57,10 +57,49 @@ beforeEach(() => {
   setLanguage('fr');
 });
 
+describe('DetailView: the neighbours made ahead', () => {
+  it('asks for its two neighbours once its photo is up, shows one in the frame of the arrow press, and lets go of the old ones', async () => {
+    holdPictures();
+    await open(2);
+    expect(decodesAsked()).not.toContain(src(1));
+    await act(async () => pictureDecoded(src(2)));
+    expect(decodesAsked().slice(-2).sort()).toEqual([src(1), src(3)]);
+    await act(async () => {
+      pictureDecoded(src(1));
+      pictureDecoded(src(3));
+    });
+    // No promise to wait for: the photo is up within the key's own task.
+    act(() => void fireEvent.keyDown(window, { key: 'ArrowRight' }));
+    expect([title(), position(), stage()?.getAttribute('src')]).toEqual(['p3.jpg', '3 / 4', src(3)]);
+    // p1 is no longer a neighbour: let go; p4 is asked for, p2 is still held.
+    expect(picturesLetGo()).toEqual([src(1)]);
+    expect(decodesAsked().filter((s) => s === src(4))).toHaveLength(1);
+    expect(decodesAsked().filter((s) => s === src(2))).toHaveLength(1);
+    await act(async () => pictureDecoded(src(4)));
+    act(() => void fireEvent.keyDown(window, { key: 'ArrowLeft' }));
+    expect(title()).toBe('p2.jpg');
+    expect(picturesLetGo()).toEqual([src(1), src(4)]);
+  });
+
+  it('a neighbour still loading when the arrow is pressed comes up once decoded; the other waits its turn', async () => {
+    holdPictures();
+    await open(2);
+    await act(async () => pictureDecoded(src(2)));
+    await key('ArrowRight');
+    expect(title()).toBe('p2.jpg');
+    // While p3 is on its way, p4 is not asked for yet.
+    expect(decodesAsked()).not.toContain(src(4));
+    await act(async () => pictureDecoded(src(3)));
+    expect(title()).toBe('p3.jpg');
+    expect(decodesAsked()).toContain(src(4));
+  });
+});
+
 describe('DetailView: what is on the stage is what is rated', () => {
   it('a key between an arrow press and the next picture rates the photo on the stage; all moves together', async () => {
-    await open(2);
     holdPictures();
+    await open(2);
+    await act(async () => pictureDecoded(src(2)));
     await key('ArrowRight');
     expect([title(), position(), current(), stage()?.getAttribute('src')]).toEqual(['p2.jpg', '2 / 4', 'p2.jpg', src(2)]);
     await key('1');
@@ -73,17 +112,20 @@ describe('DetailView: what is on the stage is what is rated', () => {
     expect(setLevel).toHaveBeenLastCalledWith('p3.jpg', 'peut');
   });
 
-  it('moves one photo per arrow press while pictures decode; only the last one is decoded', async () => {
-    await open(1);
+  it('moves one photo per arrow press while pictures load; only the last one is decoded', async () => {
     holdPictures();
+    await open(1);
+    await act(async () => pictureDecoded(src(1)));
     await key('ArrowRight');
     await key('ArrowRight');
     await key('ArrowRight');
     expect(title()).toBe('p1.jpg');
-    expect(decodesAsked().slice(-3)).toEqual([src(2), src(3), src(4)]);
+    expect(decodesAsked()).toEqual(expect.arrayContaining([src(2), src(3), src(4)]));
     expect(decodesDropped()).toEqual(expect.arrayContaining([src(2), src(3)]));
+    expect(decodesDropped()).not.toContain(src(4));
     await act(async () => pictureDecoded(src(4)));
     expect(position()).toBe('4 / 4');
+    expect(decodesBegun()).toEqual([src(1), src(4)]);
   });
 
   it('a picture that cannot be loaded counts as shown, on an empty stage', async () => {

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { emitTo } from '../../bridge';
 import { t } from '../../i18n';
 import { isTyping, photoSrc } from '../../session/helpers';
@@ -37,10 +37,12 @@ const markOf = (marks: Readonly<Record<string, Mark>>, name: string): Mark | und
  */
 export function DetailView(props: DetailViewProps) {
   const { photo: wanted, list, marks, saveError, knownEmails, onGo, onClose } = props;
-  const onStage = useStagePicture(wanted);
   const at = list.findIndex((p) => p.path === wanted.path);
   const prev = at > 0 ? list[at - 1] : undefined;
   const next = at >= 0 && at < list.length - 1 ? list[at + 1] : undefined;
+  // The neighbours are made ahead: an arrow press shows the next photo in the next frame.
+  const around = useMemo(() => [prev, next].filter((p) => p !== undefined), [prev, next]);
+  const onStage = useStagePicture(wanted, around);
   const photo = onStage?.item ?? null;
   const level = photo ? (markOf(marks, photo.name)?.level ?? null) : null;
 
