@@ -54,7 +54,7 @@ const CSV_FR = {
   none: 'Sans note',
 };
 const SAVE_OPTIONS_FR = {
-  options: { title: 'Enregistrer la liste', defaultPath: 'Shoot 12-selection.csv', filters: [{ name: 'CSV', extensions: ['csv'] }] },
+  options: { title: 'Enregistrer la liste', defaultPath: '/shoots/Shoot 12/Shoot 12-selection.csv', filters: [{ name: 'CSV', extensions: ['csv'] }] },
 };
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -472,7 +472,7 @@ describe('ExportDialog: sending', () => {
     fireEvent.click(checkbox(/Auch eine CSV-Liste erstellen/));
     await send();
     expect(argsOf('plugin:dialog|save')).toEqual([
-      { options: { title: 'Liste speichern', defaultPath: 'Shoot 12-auswahl.csv', filters: [{ name: 'CSV', extensions: ['csv'] }] } },
+      { options: { title: 'Liste speichern', defaultPath: '/shoots/Shoot 12/Shoot 12-auswahl.csv', filters: [{ name: 'CSV', extensions: ['csv'] }] } },
     ]);
     expect(argsOf('save_csv')[0].text).toEqual({
       photo: 'Foto',

@@ -4,7 +4,7 @@ import { LANGUAGES, getLanguage, t, tPlural } from '../i18n';
 import { DialogFrame } from '../shell/DialogFrame';
 import { api } from '../session/api';
 import { formatError } from '../session/formatError';
-import { folderName } from '../session/helpers';
+import { folderName, pathIn } from '../session/helpers';
 import { buildItems } from '../session/items';
 import { LEVELS } from '../session/levels';
 import type { ExportResult, ScanResult } from '../session/types';
@@ -132,7 +132,8 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
       if (csv) {
         const dest = await saveDialog({
           title: t('exp.csvDialog'),
-          defaultPath: `${folderName(seance.folder)}-${t('exp.csvFile')}.csv`,
+          // Offered in the session folder, beside the photos it lists.
+          defaultPath: pathIn(seance.folder, `${folderName(seance.folder)}-${t('exp.csvFile')}.csv`),
           filters: [{ name: 'CSV', extensions: ['csv'] }],
         });
         if (dest !== null) await api.saveCsv(dest, items, csvText());

@@ -285,9 +285,12 @@ describe('DetailView', () => {
     expect(within(tile(b)).getByRole('img', { name: '1 personne' })).toBeTruthy();
   });
 
-  it('shows a failed save in the panel', async () => {
-    render(<Live photoNames={names(1)} initial={{}} saveError="disk full" />);
+  it.each([
+    ['a known code reads as its message, with the system\'s text', 'save_notes::Is a directory (os error 21)', "Impossible d'enregistrer les notes. (Is a directory (os error 21))"],
+    ['any other text as it is', 'disk full', 'disk full'],
+  ])('shows a failed save in the panel: %s', async (_, saveError, shown) => {
+    render(<Live photoNames={names(1)} initial={{}} saveError={saveError} />);
     await click(tile(names(1)[0]));
-    expect(screen.getByRole('alert').textContent).toContain(t('err.save_notes'));
+    expect(screen.getByRole('alert').textContent).toBe(shown);
   });
 });

@@ -9,6 +9,11 @@ export function folderName(path: string): string {
   return segments.length > 0 ? segments[segments.length - 1] : path;
 }
 
+/** The path of `name` in `folder`, as the native side writes it: one "/" between them unless the folder ends with one. */
+export function pathIn(folder: string, name: string): string {
+  return folder.endsWith('/') ? folder + name : `${folder}/${name}`;
+}
+
 // Inputs that take no typed text: a key pressed on one of them (after a click
 // on a tick or a switch) is still a shortcut.
 const NOT_TEXT_INPUTS = new Set(['checkbox', 'radio', 'button', 'submit', 'reset', 'image', 'file', 'color', 'range']);

@@ -1,4 +1,5 @@
 import { listen } from '../bridge';
+import { pathIn } from './helpers';
 import type { OpenResult, Photo } from './types';
 
 /**
@@ -16,11 +17,6 @@ export interface PhotoFeed {
   attach(sink: (photo: Photo) => void): void;
   /** Stops listening; waiting photos are dropped. */
   close(): void;
-}
-
-/** The path the native side gives a photo of `folder`: one "/" between them unless the folder ends with one. */
-export function photoPathIn(folder: string, name: string): string {
-  return folder.endsWith('/') ? folder + name : `${folder}/${name}`;
 }
 
 const isPhoto = (value: unknown): value is Photo =>
@@ -45,7 +41,7 @@ export function openPhotoFeed(folder: string): PhotoFeed {
   listen<Photo>('photo-added', ({ payload }) => {
     if (closed || !isPhoto(payload)) return;
     if (sink) sink(payload);
-    else if (payload.path === photoPathIn(folder, payload.name)) waiting.push(payload);
+    else if (payload.path === pathIn(folder, payload.name)) waiting.push(payload);
   }).then(
     (off) => {
       if (closed) off();

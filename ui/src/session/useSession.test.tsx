@@ -6,7 +6,8 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 
 import { closeWindow, fire, invoke, listenerCount, resetFakeBridge } from '../test/fakeBridge';
 import type { OpenResult, Photo } from './types';
-import { handOverFeed, openPhotoFeed, photoPathIn } from './photoFeed';
+import { pathIn } from './helpers';
+import { handOverFeed, openPhotoFeed } from './photoFeed';
 import { useSession } from './useSession';
 
 const photo = (name: string, mtime = 1, folder = '/shoot'): Photo => ({ name, path: `${folder}/${name}`, mtime });
@@ -214,7 +215,7 @@ describe('useSession', () => {
       ['/', 'a.jpg', '/a.jpg'],
       ['shoot', 'é #1.png', 'shoot/é #1.png'],
     ])('names a photo of %s as the native side does', (folder, name, path) => {
-      expect(photoPathIn(folder, name)).toBe(path);
+      expect(pathIn(folder, name)).toBe(path);
     });
   });
 

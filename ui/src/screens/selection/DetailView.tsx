@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { emitTo } from '../../bridge';
 import { t } from '../../i18n';
+import { formatError } from '../../session/formatError';
 import { isTyping, photoSrc } from '../../session/helpers';
 import { LEVELS, levelById } from '../../session/levels';
 import { ThumbnailTile } from '../../session/ThumbnailTile';
@@ -183,7 +184,7 @@ export function DetailView(props: DetailViewProps) {
           {saveError !== null && (
             <div className="side-alert">
               <p role="alert" className="alert-error">
-                {t('err.save_notes')} <small>{saveError}</small>
+                {formatError(saveError)}
               </p>
             </div>
           )}
