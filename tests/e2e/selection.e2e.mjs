@@ -9,12 +9,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
-import { assetUrl, pageReady, pressKey, skipIntro } from './lib/page.mjs';
+import { assetUrl, pageReady, pressKey, pressKeys, skipIntro } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
 import { saveShot } from './lib/shots.mjs';
 import { switchTo, waitForNewHandle } from './lib/windows.mjs';
 
-const KEY = { escape: '\uE00C', left: '\uE012', right: '\uE014' };
+const KEY = { escape: '\uE00C', left: '\uE012', right: '\uE014', tab: '\uE004', shift: '\uE008' };
 
 // Eight photos, landscape and portrait, with marks of every kind.
 const PHOTOS = [
@@ -249,6 +249,23 @@ const gridFaults = (s, count) =>
     [count],
   );
 
+// A folder of `count` small photos, IMG_0001.png onwards, all links to one file.
+function manyPhotos(ctx, count) {
+  const folder = path.join(fs.mkdtempSync(path.join(ctx.tmp, 'selection-many-')), 'Grand shooting');
+  fs.mkdirSync(folder);
+  const png = path.join(ctx.tmp, 'one.png');
+  if (!fs.existsSync(png)) fs.writeFileSync(png, tinyPng());
+  for (let i = 1; i <= count; i++) fs.linkSync(png, path.join(folder, `IMG_${String(i).padStart(4, '0')}.png`));
+  return folder;
+}
+
+// The focused tile's name and whether it lies within the grid's visible part.
+const focusedTile = (s) =>
+  s.execute(`const tile = document.activeElement?.closest('.sel-tile');
+    if (!tile) return { name: null, inView: false };
+    const view = document.querySelector('.sel-scroll').getBoundingClientRect(), r = tile.getBoundingClientRect();
+    return { name: tile.dataset.name, inView: r.top >= view.top - 0.5 && r.bottom <= view.bottom + 0.5 };`);
+
 export const tests = [
   {
     name: 'selection: counts, filter, rate and comment in the detail view with the session file following, Escape twice',
@@ -411,12 +428,8 @@ export const tests = [
   {
     name: 'selection: a grid of 600 photos draws the rows near the visible part only, each tile in its place, from the first to the last',
     async run(ctx) {
-      const folder = path.join(fs.mkdtempSync(path.join(ctx.tmp, 'selection-many-')), 'Grand shooting');
-      fs.mkdirSync(folder);
       const count = 600;
-      const png = path.join(ctx.tmp, 'one.png');
-      fs.writeFileSync(png, tinyPng());
-      for (let i = 1; i <= count; i++) fs.linkSync(png, path.join(folder, `IMG_${String(i).padStart(4, '0')}.png`));
+      const folder = manyPhotos(ctx, count);
       await withApp(ctx, async (app) => {
         const s = app.session;
         await openHome(s, folder, 'fr', 'minuit');
@@ -465,6 +478,44 @@ export const tests = [
         await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
         assert.equal(await s.execute('return document.querySelector(".sel-scroll").scrollTop'), at);
         await settled('the grid after the detail view');
+      });
+    },
+  },
+  {
+    name: 'selection: Tab goes from the first tile of a 600-photo grid to the last photo, each in view, and Shift+Tab comes back',
+    async run(ctx) {
+      const count = 600;
+      const folder = manyPhotos(ctx, count);
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await openHome(s, folder, 'fr', 'minuit');
+        await setInnerSize(s, 1280, 820);
+        await click(s, '[data-testid=review]');
+        await s.waitFor(() => s.execute('return !!document.querySelector(".sel-tile")'), { what: 'the grid', timeoutMs: 15000 });
+        await s.execute('document.querySelector(".sel-tile").focus(); return true;');
+        const name = (i) => `IMG_${String(i + 1).padStart(4, '0')}.png`;
+        assert.deepEqual(await focusedTile(s), { name: name(0), inView: true });
+        // In steps of a few tiles, each step checked: in order, nothing skipped, the focused tile in view.
+        const step = 23;
+        for (let at = 0; at < count - 1; ) {
+          const n = Math.min(step, count - 1 - at);
+          await pressKeys(s, ...Array(n).fill(KEY.tab));
+          at += n;
+          assert.deepEqual(await focusedTile(s), { name: name(at), inView: true }, `after ${at} presses of Tab`);
+        }
+        assert.ok((await s.execute('return document.querySelectorAll(".sel-tile").length')) < 12 * 6, 'only a few rows drawn');
+        // Back with Shift+Tab, across rows.
+        await s.cmd('POST', '/actions', {
+          actions: [{ type: 'key', id: 'kb', actions: Array.from({ length: 14 }, () => [
+            { type: 'keyDown', value: KEY.shift }, { type: 'keyDown', value: KEY.tab }, { type: 'keyUp', value: KEY.tab }, { type: 'keyUp', value: KEY.shift },
+          ]).flat() }],
+        });
+        await s.cmd('DELETE', '/actions');
+        assert.deepEqual(await focusedTile(s), { name: name(count - 1 - 14), inView: true });
+        // Tab from the last photo leaves the grid.
+        await s.execute('document.querySelector(`.sel-tile[data-name="${arguments[0]}"]`).focus(); return true;', [name(count - 1)]);
+        await pressKey(s, KEY.tab);
+        assert.equal((await focusedTile(s)).name, null);
       });
     },
   },

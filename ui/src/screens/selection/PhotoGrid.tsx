@@ -1,7 +1,7 @@
-import { useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
 import type { Mark, Photo } from '../../session/types';
 import { pauseThumbnails } from '../../session/thumbnailQueue';
-import { FIRST_DRAW, FLING_SETTLE_MS, flung, rowsInView, sameRows, type GridGeometry, type RowRange, type ScrollStep } from './gridWindow';
+import { FIRST_DRAW, FLING_SETTLE_MS, flung, rowsInView, rowsToDraw, sameRows, type GridGeometry, type RowRange, type ScrollStep } from './gridWindow';
 import { PhotoTile } from './PhotoTile';
 
 export interface PhotoGridProps {
@@ -50,13 +50,21 @@ function measure(space: HTMLElement): Layout | null {
   }
 }
 
+/** The name of the photo whose tile holds `target`, if any. */
+function tileName(target: EventTarget | null): string | null {
+  const tile = target instanceof Element ? target.closest<HTMLElement>('.sel-tile') : null;
+  return tile?.dataset.name ?? null;
+}
+
 /**
  * The photo grid in its scrolling box. Only the rows near the visible part
  * are in the page, each placed on its own where it belongs in a space as tall
  * as the whole grid: a session of thousands of photos opens, filters and
  * scrolls at the cost of a few screens of tiles, and a row that comes or goes
  * while scrolling leaves the others where they are, so they are not painted
- * again.
+ * again. The keyboard still reaches every photo: Tab and Shift+Tab go from
+ * tile to tile in list order, drawing the next tile's row and scrolling it
+ * into view, and the focused tile's row stays drawn wherever the view goes.
  */
 export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
   const scroller = useRef<HTMLElement>(null);
@@ -104,6 +112,54 @@ export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
   // A list of another length: other rows may be in view.
   useLayoutEffect(() => refresh(false), [count, refresh]);
 
+  const tileOf = (name: string) => [...(space.current?.querySelectorAll<HTMLElement>('.sel-tile') ?? [])].find((t) => t.dataset.name === name);
+
+  // The photo whose tile has the keyboard focus, and each move of it by Tab.
+  const [focused, setFocused] = useState<string | null>(null);
+  const [moves, setMoves] = useState(0);
+  const moveTo = useRef<string | null>(null);
+  const focusedTile = useRef<HTMLElement | null>(null);
+  const onFocus = (e: FocusEvent) => {
+    const name = tileName(e.target);
+    if (name === null) return;
+    focusedTile.current = e.target as HTMLElement;
+    setFocused(name);
+  };
+  // Kept when the focus only leaves the window, so that it finds its tile on return.
+  const onBlur = (e: FocusEvent) => {
+    if (e.relatedTarget instanceof Node && !scroller.current?.contains(e.relatedTarget)) setFocused(null);
+  };
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey || !current.current) return;
+    const name = tileName(e.target);
+    const at = name === null ? -1 : photos.findIndex((p) => p.name === name);
+    const to = at + (e.shiftKey ? -1 : 1);
+    // Before the first photo and after the last the focus leaves the grid as usual.
+    if (at < 0 || to < 0 || to >= count) return;
+    e.preventDefault();
+    moveTo.current = photos[to].name;
+    setFocused(photos[to].name);
+    setMoves((n) => n + 1);
+  };
+  // Once the row is drawn: the focus onto the tile, and the tile into view.
+  useLayoutEffect(() => {
+    const name = moveTo.current;
+    moveTo.current = null;
+    const tile = name === null ? undefined : tileOf(name);
+    if (!tile) return;
+    tile.focus({ preventScroll: true });
+    tile.scrollIntoView?.({ block: 'nearest' });
+  }, [moves]);
+
+  // A row drawn afresh (another tile width) takes the focused tile with it: the focus goes to its new tile.
+  useLayoutEffect(() => {
+    const lost = focusedTile.current;
+    if (!lost || lost.isConnected || focused === null) return;
+    focusedTile.current = null;
+    if (document.activeElement !== null && document.activeElement !== document.body) return;
+    tileOf(focused)?.focus({ preventScroll: true });
+  });
+
   // While the grid is flung past, its tiles' thumbnails wait until it slows down.
   const lastStep = useRef<ScrollStep | null>(null);
   const onScroll = () => {
@@ -120,8 +176,8 @@ export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
   const drawn = [];
   const layout = view?.layout;
   if (view && layout) {
-    const end = Math.min(view.rows.end, Math.ceil(count / layout.columns));
-    for (let r = view.rows.first; r < end; r++) {
+    const focusedAt = focused === null ? -1 : photos.findIndex((p) => p.name === focused);
+    for (const r of rowsToDraw(view.rows, count, layout.columns, focusedAt < 0 ? null : focusedAt)) {
       drawn.push(
         // Rows of another tile width are drawn afresh: WebKit would keep their tiles' old height.
         <div key={`${r}@${layout.tileWidth}`} className="sel-grid sel-row" style={{ top: r * layout.pitch }}>
@@ -138,7 +194,7 @@ export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
   }
   const total = layout ? Math.ceil(count / layout.columns) : 0;
   return (
-    <main className="sel-scroll" ref={scroller} onScroll={onScroll}>
+    <main className="sel-scroll" ref={scroller} onScroll={onScroll} onFocus={onFocus} onBlur={onBlur} onKeyDown={onKeyDown}>
       <div className="sel-grid-space" ref={space} style={layout ? { height: total > 0 ? (total - 1) * layout.pitch + layout.tileHeight : 0 } : undefined}>
         {drawn}
       </div>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { FLING_PX_PER_S, flung, rowsInView } from './gridWindow';
+import { FLING_PX_PER_S, flung, rowsInView, rowsToDraw } from './gridWindow';
 
 describe('rowsInView', () => {
   // 6 columns, a row every 200 px, a box 700 px high, 300 px of margin.
@@ -14,6 +14,21 @@ describe('rowsInView', () => {
     ['scrolled past the end of a list that shrank', 12, 10000, { first: 2, end: 2 }],
   ])('%s', (_, count, top, rows) => {
     expect(rowsInView(count, grid, top, 700)).toEqual(rows);
+  });
+});
+
+describe('rowsToDraw', () => {
+  // 100 photos in 4 columns: 25 rows.
+  it.each([
+    ['no focus: the rows in view', { first: 3, end: 6 }, null, [3, 4, 5]],
+    ['a focus in view adds nothing', { first: 3, end: 6 }, 17, [3, 4, 5]],
+    ['a focus next to the view joins it', { first: 3, end: 6 }, 27, [3, 4, 5, 6, 7]],
+    ['a focus far away: its row and its neighbours, in order', { first: 10, end: 13 }, 5, [0, 1, 2, 10, 11, 12]],
+    ['a focus on the last photo: no row past the end', { first: 0, end: 2 }, 99, [0, 1, 23, 24]],
+    ['a focus outside the list is ignored', { first: 0, end: 2 }, 100, [0, 1]],
+    ['a view past the end of a list that shrank', { first: 30, end: 33 }, null, []],
+  ])('%s', (_, view, focused, rows) => {
+    expect(rowsToDraw(view, 100, 4, focused)).toEqual(rows);
   });
 });
 

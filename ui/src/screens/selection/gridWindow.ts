@@ -34,6 +34,26 @@ export function rowsInView(count: number, { columns, pitch }: GridGeometry, top:
 
 export const sameRows = (a: RowRange, b: RowRange): boolean => a.first === b.first && a.end === b.end;
 
+/** How many rows on each side of the focused tile's row are drawn with it. */
+export const FOCUS_MARGIN_ROWS = 1;
+
+/**
+ * The rows to draw, in order: those in `view`, and, wherever the keyboard
+ * focus is (tile `focused`), that tile's row and its neighbours, so that the
+ * focus keeps its tile while the view is elsewhere and moves on to a tile
+ * that was not drawn yet.
+ */
+export function rowsToDraw(view: RowRange, count: number, columns: number, focused: number | null): number[] {
+  const rows = Math.ceil(count / columns);
+  const drawn = new Set<number>();
+  for (let r = view.first; r < Math.min(view.end, rows); r++) drawn.add(r);
+  if (focused !== null && focused >= 0 && focused < count) {
+    const at = Math.floor(focused / columns);
+    for (let r = Math.max(0, at - FOCUS_MARGIN_ROWS); r <= Math.min(rows - 1, at + FOCUS_MARGIN_ROWS); r++) drawn.add(r);
+  }
+  return [...drawn].sort((a, b) => a - b);
+}
+
 /**
  * Faster than this the grid is flung past rather than looked at: a tile
  * crosses the visible part and its margin in well under a second, less than
