@@ -50,8 +50,7 @@ function reviewedSession(ctx) {
   const root = fs.mkdtempSync(path.join(ctx.tmp, 'export-'));
   const folder = path.join(root, 'Shoot 12');
   const raw = path.join(root, 'RAW card');
-  const out = path.join(root, 'for the model');
-  for (const dir of [folder, raw, out]) fs.mkdirSync(dir);
+  for (const dir of [folder, raw]) fs.mkdirSync(dir);
   Object.keys(MARKS).forEach((name, i) => {
     const file = path.join(folder, name);
     fs.writeFileSync(file, JPEG);
@@ -62,7 +61,7 @@ function reviewedSession(ctx) {
   // A sidecar another program wrote: fields of its own that must survive.
   execFileSync('exiftool', ['-q', '-o', path.join(raw, 'IMG_0002.xmp'), '-XMP-dc:Creator=Studio Nord', '-XMP-photoshop:City=Esch-sur-Alzette', '-XMP-xmp:Rating=2']);
   const before = fs.readFileSync(path.join(raw, 'IMG_0002.xmp'));
-  return { root, folder, raw, out, sidecarBefore: before };
+  return { root, folder, raw, sidecarBefore: before };
 }
 
 const exif = (file) =>
@@ -151,19 +150,19 @@ export const tests = [
         const scanned = await dialogText(s);
         assert.match(scanned, /4 RAWs von 5 gefunden \(CR3\) · nicht gefunden: IMG_0004\.JPG/);
 
-        // Send with the CSV: the save dialog offers "<folder>-auswahl.csv"; a name typed without
-        // an extension is saved with ".csv".
+        // Send with the CSV: the save dialog offers "<folder>-auswahl.csv" in the session folder; a
+        // name typed there without an extension is saved in that folder with ".csv".
         await s.execute(
           `[...document.querySelectorAll('label')].find((l) => l.textContent.includes(arguments[0])).querySelector('input').click()`,
           [GERMAN.csv],
         );
         await clickButton(s, GERMAN.send);
-        await inWindow(s, ctx.display, GERMAN.saveDialog, ['key', '--clearmodifiers', 'ctrl+a'], ['type', '--delay', '20', path.join(shoot.out, 'liste')], [
+        await inWindow(s, ctx.display, GERMAN.saveDialog, ['key', '--clearmodifiers', 'ctrl+a'], ['type', '--delay', '20', 'liste'], [
           'key',
           '--clearmodifiers',
           'Return',
         ]);
-        const csvFile = path.join(shoot.out, 'liste.csv');
+        const csvFile = path.join(shoot.folder, 'liste.csv');
         await s.waitFor(() => fs.existsSync(csvFile), { what: 'the CSV list', timeoutMs: 15000 });
         await s.waitFor(async () => /bereit für Lightroom/.test(await dialogText(s)), { what: 'the success block' });
         const done = await dialogText(s);
@@ -200,7 +199,7 @@ export const tests = [
       for (const name of RAWS) assert.equal(fs.readFileSync(path.join(shoot.raw, name), 'utf8'), 'raw bytes', name);
 
       // The CSV in Python's csv module: German headings, every Item, in photo order.
-      assert.deepEqual(readCsv(path.join(shoot.out, 'liste.csv')), [
+      assert.deepEqual(readCsv(path.join(shoot.folder, 'liste.csv')), [
         ['Foto', 'Stufe', 'Sterne', 'Kommentar', 'E-Mails', 'Soziale Netzwerke'],
         ['IMG_0001.JPG', 'Lieblingsfoto', '5', 'Belle lumière, à garder', 'lea@example.lu', 'Ja'],
         ['IMG_0002.JPG', 'Vielleicht', '3', 'Recadrer "serré"; peau\nà retoucher', '', ''],
