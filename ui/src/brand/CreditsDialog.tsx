@@ -133,7 +133,7 @@ export function CreditsDialog({ onClose }: { onClose: () => void }) {
         {tabButton('credits', <IconHeart />, t('credits.title'))}
         {tabButton('privacy', <IconLock />, t('priv.tab'))}
       </div>
-      <div id="credits-panel" role="tabpanel" aria-labelledby={`credits-tab-${tab}`}>
+      <div id="credits-panel" className="credits-panel" role="tabpanel" aria-labelledby={`credits-tab-${tab}`}>
         {tab === 'credits' ? <CreditsTab /> : <PrivacyTab />}
       </div>
     </DialogFrame>

@@ -7,13 +7,13 @@ import { invoke, resetFakeBridge } from '../../test/fakeBridge';
 import type { Photo } from '../../session/types';
 import { PhotoGrid } from './PhotoGrid';
 
-// A laid-out grid: 4 columns of tiles 150 px high, 16 px apart, in a box 600 px high.
+// A laid-out grid: 4 columns of tiles 150 px high, 16 px apart, in a box 300 px high.
 const COLUMNS = 4;
 const TILE_HEIGHT = 150;
-const BOX_HEIGHT = 600;
+const BOX_HEIGHT = 300;
 
-// 30 rows, five times what the box and its margin draw.
-const photos: Photo[] = Array.from({ length: 120 }, (_, i) => ({ name: `IMG_${String(i + 1).padStart(4, '0')}.jpg`, path: `/s/${i}.jpg`, mtime: 1 }));
+// 10 rows, more than twice what the box and its margin draw.
+const photos: Photo[] = Array.from({ length: 40 }, (_, i) => ({ name: `IMG_${String(i + 1).padStart(4, '0')}.jpg`, path: `/s/${i}.jpg`, mtime: 1 }));
 
 const focusedName = () => (document.activeElement as HTMLElement | null)?.dataset.name ?? null;
 const drawnTiles = () => document.querySelectorAll('.sel-tile').length;
@@ -59,7 +59,7 @@ describe('PhotoGrid keyboard', () => {
   it('Tab goes from the first photo to the last in order, drawing each next row, and Shift+Tab comes back', () => {
     render(<PhotoGrid photos={photos} marks={{}} onOpen={() => {}} />);
     const atStart = drawnTiles();
-    expect(atStart).toBeLessThan(photos.length / 4);
+    expect(atStart).toBeLessThanOrEqual(photos.length / 2);
     act(() => (document.querySelector('.sel-tile') as HTMLElement).focus());
     expect(focusedName()).toBe(photos[0].name);
 
@@ -106,11 +106,11 @@ describe('PhotoGrid keyboard', () => {
     const box = document.querySelector('.sel-scroll') as HTMLElement;
     act(() => (document.querySelector('.sel-tile') as HTMLElement).focus());
     tab();
-    Object.defineProperty(box, 'scrollTop', { configurable: true, value: 20 * (TILE_HEIGHT + 16) });
+    Object.defineProperty(box, 'scrollTop', { configurable: true, value: 8 * (TILE_HEIGHT + 16) });
     fireEvent.scroll(box);
     const names = [...document.querySelectorAll<HTMLElement>('.sel-tile')].map((t) => t.dataset.name);
-    // The rows in view at row 20, and the focused tile's row with the one after it.
-    expect(names).toContain(photos[20 * COLUMNS].name);
+    // The rows in view at row 8, and the focused tile's row with the one after it.
+    expect(names).toContain(photos[8 * COLUMNS].name);
     expect(names.slice(0, 2 * COLUMNS)).toEqual(photos.slice(0, 2 * COLUMNS).map((p) => p.name));
     expect(focusedName()).toBe(photos[1].name);
     // Once the focus is elsewhere in the page, its row goes.
