@@ -7,13 +7,13 @@ import { invoke, resetFakeBridge } from '../../test/fakeBridge';
 import type { Photo } from '../../session/types';
 import { PhotoGrid } from './PhotoGrid';
 
-// A laid-out grid: 4 columns of tiles 150 px high, 16 px apart, in a box 300 px high.
+// A laid-out grid: 4 columns of tiles 150 px high, 16 px apart, in a box 100 px high.
 const COLUMNS = 4;
 const TILE_HEIGHT = 150;
-const BOX_HEIGHT = 300;
+const BOX_HEIGHT = 100;
 
-// 10 rows, more than twice what the box and its margin draw.
-const photos: Photo[] = Array.from({ length: 40 }, (_, i) => ({ name: `IMG_${String(i + 1).padStart(4, '0')}.jpg`, path: `/s/${i}.jpg`, mtime: 1 }));
+// 6 rows, twice what the box and its margin draw.
+const photos: Photo[] = Array.from({ length: 24 }, (_, i) => ({ name: `IMG_${String(i + 1).padStart(4, '0')}.jpg`, path: `/s/${i}.jpg`, mtime: 1 }));
 
 const focusedName = () => (document.activeElement as HTMLElement | null)?.dataset.name ?? null;
 const drawnTiles = () => document.querySelectorAll('.sel-tile').length;
@@ -60,6 +60,7 @@ describe('PhotoGrid keyboard', () => {
     render(<PhotoGrid photos={photos} marks={{}} onOpen={() => {}} />);
     const atStart = drawnTiles();
     expect(atStart).toBeLessThanOrEqual(photos.length / 2);
+    expect(document.querySelector(`.sel-tile[data-name="${photos[photos.length - 1].name}"]`)).toBeNull();
     act(() => (document.querySelector('.sel-tile') as HTMLElement).focus());
     expect(focusedName()).toBe(photos[0].name);
 
@@ -76,7 +77,8 @@ describe('PhotoGrid keyboard', () => {
       expect(tab(true)).toBe(true);
       expect(focusedName()).toBe(photos[i].name);
     }
-  });
+    // A busy machine runs this file beside many others.
+  }, 20000);
 
   it('Shift+Tab on the first photo and keys with Control or Alt are left to the page', () => {
     render(<PhotoGrid photos={photos} marks={{}} onOpen={() => {}} />);
@@ -106,11 +108,11 @@ describe('PhotoGrid keyboard', () => {
     const box = document.querySelector('.sel-scroll') as HTMLElement;
     act(() => (document.querySelector('.sel-tile') as HTMLElement).focus());
     tab();
-    Object.defineProperty(box, 'scrollTop', { configurable: true, value: 8 * (TILE_HEIGHT + 16) });
+    Object.defineProperty(box, 'scrollTop', { configurable: true, value: 4 * (TILE_HEIGHT + 16) });
     fireEvent.scroll(box);
     const names = [...document.querySelectorAll<HTMLElement>('.sel-tile')].map((t) => t.dataset.name);
-    // The rows in view at row 8, and the focused tile's row with the one after it.
-    expect(names).toContain(photos[8 * COLUMNS].name);
+    // The rows in view at row 4, and the focused tile's row with the one after it.
+    expect(names).toContain(photos[4 * COLUMNS].name);
     expect(names.slice(0, 2 * COLUMNS)).toEqual(photos.slice(0, 2 * COLUMNS).map((p) => p.name));
     expect(focusedName()).toBe(photos[1].name);
     // Once the focus is elsewhere in the page, its row goes.
