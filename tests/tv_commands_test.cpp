@@ -108,6 +108,8 @@ TEST(OpenTv, PlainWindowOnBlackShowingTheTvPage) {
         EXPECT_EQ(tv->background_rgba, 0x000000FFu);
         // The TV page shares the control page's process: a photo both show is loaded and decoded once.
         EXPECT_EQ(tv->shares_process_with, "main");
+        // The control window keeps the keyboard.
+        EXPECT_FALSE(tv->takes_focus);
         EXPECT_FALSE(app.is_fullscreen("tv"));
     }
 }

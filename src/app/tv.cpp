@@ -78,6 +78,9 @@ CommandResult open_tv(fw::AppHandle& app, std::optional<std::uint64_t> monitor) 
     // once is then loaded and decoded once, not twice side by side, and the
     // model's screen gets it sooner.
     spec.shares_process_with = std::string(kMainLabel);
+    // The operator rates with the keyboard in the control window: the model's
+    // screen opening must not take it away.
+    spec.takes_focus = false;
     if (auto built = app.build_window(spec); !built) return std::unexpected(built.error());
 
     if (placement.fullscreen) {

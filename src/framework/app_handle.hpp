@@ -36,6 +36,10 @@ struct WindowSpec {
     // pages then load and decode a picture they both show once); empty: a
     // process of its own.
     std::string shares_process_with = {};
+    // Whether the window takes the keyboard when it is shown. When not, the
+    // window that has it keeps it, or gets it back when the display server
+    // hands it to the new window anyway.
+    bool takes_focus = true;
 };
 
 class AppHandle {

@@ -7,7 +7,8 @@ import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
 import { pressInWindow } from './lib/desktop.mjs';
-import { pageReady } from './lib/page.mjs';
+import { pageReady, skipIntro } from './lib/page.mjs';
+import { tinyPng } from './lib/photos.mjs';
 import { withWeston } from './lib/weston.mjs';
 import { switchTo, waitForNewHandle } from './lib/windows.mjs';
 
@@ -22,6 +23,41 @@ function tvWindowsOnScreen(display) {
     if (m && m[2] === TV_TITLE) out.push({ id: m[1], width: Number(m[3]), height: Number(m[4]) });
   }
   return out;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const xdotool = (display, ...args) =>
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim();
+
+// Whether a top-level window titled exactly `title` is mapped on the X display.
+function visibleWindow(display, title) {
+  try {
+    return xdotool(display, 'search', '--onlyvisible', '--name', `^${title}$`) !== '';
+  } catch {
+    return false;
+  }
+}
+
+// From the home screen of a fresh start, with `folder` last used and the TV
+// switch on, presses "Démarrer" and waits for the live-shoot screen.
+async function startShootWithTv(s, folder) {
+  await pageReady(s);
+  await s.execute(
+    `localStorage.setItem('morrowfell.lastFolder', arguments[0]);
+     localStorage.setItem('morrowfell.useTv', 'true');
+     window.__old = true;
+     location.reload();`,
+    [folder],
+  );
+  await s.waitFor(() => s.execute('return !window.__old'), { what: 'the reloaded page', timeoutMs: 30000 });
+  await pageReady(s);
+  await skipIntro(s);
+  await s.click(await s.findElement('[data-testid=start]'));
+  await s.waitFor(() => s.execute('return !!document.querySelector("[data-screen=pilot]")'), {
+    what: 'the live-shoot screen',
+    timeoutMs: 20000,
+  });
 }
 
 async function tvPage(session) {
@@ -301,6 +337,34 @@ export const tests = [
         answer = app.invoke('plugin:dialog|message', { message: 'Export finished', title: 'Morrowfell note', kind: 'info' });
         await pressInWindow(s, ctx.display, 'Morrowfell note', 'Return');
         assert.deepEqual(await answer, { ok: null });
+      });
+    },
+  },
+  {
+    name: '"Démarrer" with the TV on: the control window keeps the keyboard, and a rating key pressed at once is in the session',
+    async run(ctx) {
+      const folder = fs.mkdtempSync(path.join(ctx.tmp, 'focus-'));
+      fs.writeFileSync(path.join(folder, 'IMG_0001.png'), tinyPng());
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await startShootWithTv(s, folder);
+        // The TV window on the screen, and a moment for a focus change to be carried out.
+        await s.waitFor(() => visibleWindow(ctx.display, TV_TITLE), { what: 'the TV window on the screen' });
+        await sleep(500);
+        assert.equal(xdotool(ctx.display, 'getwindowfocus', 'getwindowname'), 'Morrowfell');
+        await s.waitFor(() => s.execute('return !!document.querySelector("[data-testid=stage-photo].shown")'), {
+          what: 'the photo on the stage',
+        });
+        // A real key, delivered by the X server to the window that has the keyboard.
+        xdotool(ctx.display, 'key', '1');
+        const level = () => {
+          try {
+            return JSON.parse(fs.readFileSync(path.join(folder, '.morrowfell.json'), 'utf8')).photos['IMG_0001.png']?.level;
+          } catch {
+            return undefined;
+          }
+        };
+        await s.waitFor(() => level() === 'coeur', { what: 'the mark of key 1 in the session file' });
       });
     },
   },

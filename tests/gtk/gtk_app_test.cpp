@@ -166,6 +166,38 @@ TEST_F(GtkAppTest, MainTakesTheTvAlong) {
     EXPECT_TRUE(app->has_window("main"));
 }
 
+// A window built not to take the keyboard leaves it where it is; when the
+// display server focuses it anyway right after it shows, the focus goes back;
+// later, focusing it (the operator's click) sticks.
+TEST_F(GtkAppTest, AWindowThatTakesNoFocusLeavesTheKeyboardWhereItIs) {
+    auto app = make_app();
+    ASSERT_TRUE(app->build_window(spec("main")));
+    GtkWindow* main = app->find("main")->window;
+    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(main); })) << "a presented window gets the focus";
+
+    WindowSpec quiet = spec("tv");
+    quiet.takes_focus = false;
+    ASSERT_TRUE(app->build_window(quiet));
+    GtkWindow* tv = app->find("tv")->window;
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(tv)); }));
+    pump_until([] { return false; }, 300ms);
+    EXPECT_TRUE(gtk_window_is_active(main));
+    EXPECT_FALSE(gtk_window_is_active(tv));
+
+    // The display server's focus, right after the window showed: handed back.
+    gtk_window_present(tv);
+    EXPECT_TRUE(pump_until([&] { return gtk_window_is_active(tv); }, 2s));
+    EXPECT_TRUE(pump_until([&] { return gtk_window_is_active(main); }, 2s)) << "the focus was not handed back";
+
+    // Much later: the operator's own choice.
+    pump_until([] { return false; }, 1600ms);
+    gtk_window_present(tv);
+    EXPECT_TRUE(pump_until([&] { return gtk_window_is_active(tv); }, 2s));
+    pump_until([] { return false; }, 300ms);
+    EXPECT_TRUE(gtk_window_is_active(tv));
+    EXPECT_FALSE(gtk_window_is_active(main));
+}
+
 // Both the control window's view and the TV's, which shares its page
 // process, have the compositor draw only the damage (where WebKit offers it).
 TEST_F(GtkAppTest, EveryViewDrawsOnlyWhatChanged) {

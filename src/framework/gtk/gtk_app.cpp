@@ -346,6 +346,8 @@ void open_external(GtkApp& app, std::string_view uri);
 void keep_page_from_closing(WebKitUserContentManager* ucm);
 // Defined in window_keys.cpp.
 void attach_window_keys(GtkApp& app, GtkWindow* window);
+// Defined in window_focus.cpp.
+void show_without_focus(GtkApp& app, GtkApp::Window& window);
 
 std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::optional<WindowConfig> limits) {
     if (spec.label.empty()) return std::unexpected(std::string("a window label cannot be empty"));
@@ -411,8 +413,12 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
     std::string uri(kAppOrigin);
     uri += spec.url;
     webkit_web_view_load_uri(view, uri.c_str());
-    gtk_widget_show_all(GTK_WIDGET(window));
-    gtk_window_present(window);
+    if (spec.takes_focus) {
+        gtk_widget_show_all(GTK_WIDGET(window));
+        gtk_window_present(window);
+    } else {
+        show_without_focus(*this, *raw);
+    }
     return {};
 }
 
