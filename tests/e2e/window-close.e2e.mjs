@@ -2,13 +2,18 @@
 // whoever drives the application, never a page by window.close().
 
 import fs from 'node:fs';
+import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
 import { pressInWindow } from './lib/desktop.mjs';
-import { pageReady } from './lib/page.mjs';
+import { pageReady, pressKeys } from './lib/page.mjs';
 import { switchTo, waitForNewHandle } from './lib/windows.mjs';
+import { makeJpegs, startLiveShoot } from './live.e2e.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The application's own process (the wrapper's child).
+const appPid = (app) => Number(fs.readFileSync(path.join(app.dir, 'pid'), 'utf8'));
 
 // Opens the TV window next to main; returns both handles, main current.
 // The shortcuts are pressed as real keys (xdotool): the driver's key actions
@@ -73,6 +78,28 @@ export const tests = [
         await pressInWindow(app.session, ctx.display, 'Morrowfell', 'ctrl+q');
         assert.equal(await app.waitForExit(), 0);
       });
+    },
+  },
+  {
+    name: 'SIGTERM, SIGINT and SIGHUP 100 ms after a rating key: the mark is on disk and the process exits with 0',
+    async run(ctx) {
+      for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+        const folder = path.join(fs.mkdtempSync(path.join(ctx.tmp, `${signal}-`)), 'shoot');
+        makeJpegs(folder, ['a.jpg']);
+        await withApp(ctx, async (app) => {
+          const s = app.session;
+          await startLiveShoot(app, folder);
+          await s.waitFor(() => s.execute('return !!document.querySelector("[data-testid=stage-photo].shown")'), {
+            what: 'the photo on the stage',
+          });
+          await pressKeys(s, '1');
+          await sleep(100);
+          process.kill(appPid(app), signal);
+          assert.equal(await app.waitForExit(), 0, signal);
+          const doc = JSON.parse(fs.readFileSync(path.join(folder, '.morrowfell.json'), 'utf8'));
+          assert.deepEqual(doc.photos, { 'a.jpg': { level: 'coeur' } }, signal);
+        });
+      }
     },
   },
 ];

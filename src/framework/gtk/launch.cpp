@@ -23,6 +23,9 @@
 
 namespace mf::fw::gtk {
 
+// Defined in stop_signals.cpp.
+void close_on_stop_signals(GtkApp& app);
+
 namespace {
 
 // What the application is built from: the configuration, the parsed version,
@@ -165,6 +168,9 @@ void launch(int argc, char** argv, LaunchOptions launch) {
         if (auto* main = app->find(app->config().main_window.label); main && !main->close_wait)
             gtk_window_present(main->window);
     });
+
+    // Asked to stop, the application closes as when its main window is closed.
+    close_on_stop_signals(*app);
 
     // The event loop; `main` is built once it runs.
     int code = app->run();

@@ -1,0 +1,48 @@
+// SIGTERM (logout, shutdown, a service manager), SIGINT (Ctrl+C in a terminal)
+// and SIGHUP (the terminal gone) close the application the way closing its
+// main window does: its close path runs, with whatever its page writes first
+// within its grace, and the event loop ends once the last window has gone, so
+// the process exits with the loop's exit code.
+
+#include <csignal>
+#include <vector>
+
+#include <glib-unix.h>
+
+#include "framework/gtk/gtk_app.hpp"
+
+namespace mf::fw::gtk {
+
+namespace {
+
+gboolean on_stop_signal(gpointer data) {
+    auto* app = static_cast<GtkApp*>(data);
+    if (GtkApp::Window* main = app->find(app->config().main_window.label)) {
+        // Like its close button; a second signal while it finishes changes nothing.
+        gtk_window_close(main->window);
+        return G_SOURCE_CONTINUE;
+    }
+    // The main window has gone already: the rest close like theirs.
+    std::vector<GtkWindow*> rest;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* it = all; it; it = it->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(it->data));
+        if (child && WEBKIT_IS_WEB_VIEW(child) && app->find(WEBKIT_WEB_VIEW(child))) rest.push_back(GTK_WINDOW(it->data));
+    }
+    g_list_free(all);
+    if (rest.empty()) {
+        // No window yet (or none left): nothing to finish.
+        if (gtk_main_level() > 0) gtk_main_quit();
+        return G_SOURCE_CONTINUE;
+    }
+    for (GtkWindow* window : rest) gtk_window_close(window);
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void close_on_stop_signals(GtkApp& app) {
+    for (int signum : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signum, on_stop_signal, &app);
+}
+
+}  // namespace mf::fw::gtk
