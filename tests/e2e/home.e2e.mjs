@@ -9,6 +9,8 @@ import { assert, withApp } from './lib/assert.mjs';
 import { pressInWindow } from './lib/desktop.mjs';
 import { pageReady, skipIntro } from './lib/page.mjs';
 import { noisePng, tinyPng } from './lib/photos.mjs';
+import { saveShot } from './lib/shots.mjs';
+import { displayOfMain, withWeston } from './lib/weston.mjs';
 
 const LANGS = ['fr', 'en', 'de', 'es', 'it', 'pt', 'lb'];
 
@@ -352,6 +354,63 @@ export const tests = [
             await clickWhenReachable(s, '[data-testid=review]');
             await s.waitFor(async () => (await alertText(s)) !== null, { what: 'the message' });
             for (const p of await cutTexts(s)) problems.push(`${width}x${height} ${lang}: ${p}`);
+          }
+        }
+        assert.deepEqual(problems, []);
+      });
+    },
+  },
+  {
+    name: 'two displays (Weston): the home screen picks the display without the control window and names the other "Écran de cet ordinateur"',
+    async run(ctx) {
+      await withWeston(ctx, async (app) => {
+        const s = app.session;
+        await homeShown(s);
+        // What the search made of the displays when the screen was first shown.
+        const box = await s.waitFor(
+          () =>
+            s.execute(`const menu = document.querySelector('[data-testid=tv-box] select');
+              return menu && menu.options.length === 2
+                ? { value: menu.value, entries: [...menu.options].map((o) => [o.value, o.textContent]) } : null;`),
+          { what: 'the menu of the two displays' },
+        );
+        const held = await displayOfMain(app);
+        const other = 1 - held;
+        const sizes = ['3840×2160', '1440×900'];
+        assert.equal(box.value, String(other), `the display without the control window is selected: ${JSON.stringify(box)}`);
+        assert.deepEqual(box.entries[held], [String(held), `Écran de cet ordinateur (${sizes[held]})`]);
+        assert.equal(box.entries[other][0], String(other));
+        assert.ok(!box.entries[other][1].startsWith('Écran de cet ordinateur'), JSON.stringify(box.entries));
+        assert.ok(box.entries[other][1].endsWith(`(${sizes[other]})`), JSON.stringify(box.entries));
+
+        // The box with its menu, in a dark and a light theme, French and German, at both sizes.
+        const problems = [];
+        for (const [lang, theme] of [['fr', 'minuit'], ['de', 'rose']]) {
+          await s.execute(
+            `window.__before = true; localStorage.setItem('morrowfell.lang', arguments[0]);
+             localStorage.setItem('morrowfell.theme', arguments[1]); location.reload();`,
+            [lang, theme],
+          );
+          await s.waitFor(() => s.execute('return window.__before !== true'), { what: 'the page to reload', timeoutMs: 30000 });
+          await homeShown(s);
+          for (const [width, height] of [[1280, 820], [1000, 680]]) {
+            await setInnerSize(s, width, height);
+            await s.execute('document.querySelector("[data-testid=tv-box]").scrollIntoView({ block: "center" })');
+            for (const p of await cutTexts(s)) problems.push(`${width}x${height} ${lang}: ${p}`);
+            await saveShot(s, `home-tv-box-two-displays-${lang}-${theme}-${width}`);
+            // The computer's own display chosen instead: its entry shows in the menu.
+            await s.execute(
+              `const menu = document.querySelector('[data-testid=tv-box] select');
+               menu.value = arguments[0]; menu.dispatchEvent(new Event('change', { bubbles: true }));`,
+              [String(held)],
+            );
+            for (const p of await cutTexts(s)) problems.push(`${width}x${height} ${lang}, this computer's display: ${p}`);
+            await saveShot(s, `home-tv-box-two-displays-${lang}-${theme}-${width}-this-computer`);
+            await s.execute(
+              `const menu = document.querySelector('[data-testid=tv-box] select');
+               menu.value = arguments[0]; menu.dispatchEvent(new Event('change', { bubbles: true }));`,
+              [String(other)],
+            );
           }
         }
         assert.deepEqual(problems, []);

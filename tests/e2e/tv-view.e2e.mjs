@@ -385,6 +385,11 @@ export const tests = [
           // comes back, Escape leaves.
           await doubleClick();
           await s.waitFor(async () => (await fullscreen()) === false, { what: 'a double click to leave full screen', timeoutMs: SLOW });
+          // The window opened on the computer's display and was sent to the
+          // television: a double click at the very moment it leaves full
+          // screen goes unanswered on this Weston now and then. The
+          // operator's next double click comes once it has settled.
+          await new Promise((r) => setTimeout(r, 1500));
           await doubleClick();
           await s.waitFor(() => sized(true, 1920, 1080), { what: 'a double click to enter full screen again', timeoutMs: SLOW });
           await escape();

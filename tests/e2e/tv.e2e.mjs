@@ -9,7 +9,7 @@ import { assert, withApp } from './lib/assert.mjs';
 import { pressInWindow } from './lib/desktop.mjs';
 import { pageReady, skipIntro } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
-import { withWeston } from './lib/weston.mjs';
+import { displayOfMain, withWeston } from './lib/weston.mjs';
 import { switchTo, waitForNewHandle } from './lib/windows.mjs';
 
 const TV_TITLE = 'Morrowfell \u2014 TV';
@@ -57,6 +57,15 @@ async function startShootWithTv(s, folder) {
   await s.waitFor(() => s.execute('return !!document.querySelector("[data-screen=pilot]")'), {
     what: 'the live-shoot screen',
     timeoutMs: 20000,
+  });
+}
+
+// The home screen of the control window, past the intro, with its TV box.
+async function homeWithTvBox(s) {
+  await pageReady(s);
+  await skipIntro(s);
+  await s.waitFor(() => s.execute('return !!document.querySelector("[data-screen=home] [data-testid=tv-box]")'), {
+    what: 'the home screen and its TV box',
   });
 }
 
@@ -369,44 +378,51 @@ export const tests = [
     },
   },
   {
-    name: 'two displays (Weston, Wayland): list_monitors reports both and open_tv fills the chosen one',
+    name: 'two displays (Weston, Wayland): the control window\'s display stands for the primary one; open_tv fills the other',
     async run(ctx) {
       await withWeston(ctx, async (app) => {
         const s = app.session;
-        await pageReady(s);
+        await homeWithTvBox(s);
         const main = (await s.windowHandles())[0];
+        // Wayland names no primary display: the one holding the control window is reported as such.
+        const held = await displayOfMain(app);
+        const other = 1 - held;
         const listed = await app.invoke('list_monitors');
         assert.ok('ok' in listed, JSON.stringify(listed));
-        // Wayland names no primary display, so no row is primary.
         assert.deepEqual(
           listed.ok.map((m) => [m.index, m.width, m.height, m.primary]),
-          [[0, 3840, 2160, false], [1, 960, 540, false]],
+          [[0, 3840, 2160, held === 0], [1, 1440, 900, held === 1]],
         );
-        // Each display in turn, so that a full screen landing wherever the
-        // compositor prefers cannot pass for the right one.
-        const fills = [[0, [1920, 1080]], [1, [960, 540]]];
-        let known = [main];
-        for (const [monitor, size] of fills) {
-          await switchTo(s, main);
-          assert.deepEqual(await app.invoke('open_tv', { monitor }), { ok: null });
-          const tv = await waitForNewHandle(s, known);
-          known = [main, tv];
-          await switchTo(s, tv);
-          await pageReady(s);
-          await s.waitFor(
-            async () => JSON.stringify(await s.execute('return [window.innerWidth, window.innerHeight]')) === JSON.stringify(size),
-            { what: `the TV window to fill display ${monitor} (${size.join(' x ')} logical)` },
-          );
-          assert.deepEqual(await app.invoke('plugin:window|is_fullscreen', { label: 'tv' }), { ok: true });
-        }
+
+        // The other display: the TV window fills it.
+        const logical = [[1920, 1080], [1440, 900]];
+        assert.deepEqual(await app.invoke('open_tv', { monitor: other }), { ok: null });
+        const tv = await waitForNewHandle(s, [main]);
+        await switchTo(s, tv);
+        await pageReady(s);
+        await s.waitFor(
+          async () => JSON.stringify(await s.execute('return [window.innerWidth, window.innerHeight]')) === JSON.stringify(logical[other]),
+          { what: `the TV window to fill display ${other} (${logical[other].join(' x ')} logical)` },
+        );
+        assert.deepEqual(await app.invoke('plugin:window|is_fullscreen', { label: 'tv' }), { ok: true });
         // The TV view's own toggle leaves full screen from the TV window.
         assert.deepEqual(await app.invoke('plugin:window|set_fullscreen', { label: 'tv', value: false }), { ok: null });
         await s.waitFor(
           async () => (await app.invoke('plugin:window|is_fullscreen', { label: 'tv' })).ok === false,
           { what: 'the TV window to leave full screen' },
         );
+
+        // The control window's own display: a plain window, as on the one display of a laptop.
         await switchTo(s, main);
-        assert.equal((await s.windowHandles()).length, 2, 'one TV window');
+        assert.deepEqual(await app.invoke('open_tv', { monitor: held }), { ok: null });
+        const plain = await waitForNewHandle(s, [main, tv]);
+        await s.waitFor(async () => (await s.windowHandles()).length === 2, { what: 'the old TV window to go' });
+        await switchTo(s, plain);
+        await pageReady(s);
+        await s.waitFor(async () => JSON.stringify(await s.execute('return [innerWidth, innerHeight]')) === '[960,540]', {
+          what: 'a plain 960 x 540 TV window',
+        });
+        assert.deepEqual(await app.invoke('plugin:window|is_fullscreen', { label: 'tv' }), { ok: false });
       });
     },
   },
@@ -427,7 +443,7 @@ export const tests = [
             .dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0, detail: 2 }));`);
         await dblclick();
         const width = () => s.execute('return window.innerWidth');
-        await s.waitFor(async () => (await maximized()) && (await width()) === 1920, { what: 'main to fill the display' });
+        await s.waitFor(async () => (await maximized()) && (await width()) === 1440, { what: 'main to fill the computer\'s display' });
         await dblclick();
         await s.waitFor(async () => !(await maximized()) && (await width()) === 1280, { what: 'main to be restored' });
         // A press on the region asks the compositor to move the window; the call itself must pass.

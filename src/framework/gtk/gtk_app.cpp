@@ -312,6 +312,14 @@ std::expected<std::optional<Monitor>, std::string> GtkApp::primary_monitor() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return std::unexpected(std::string("no display"));
     GdkMonitor* m = gdk_display_get_primary_monitor(display);
+    // A display server that names no primary monitor (Wayland): the one that
+    // holds the main window stands for it, as the main screen does where the
+    // system names one.
+    if (!m) {
+        const Window* main = options_.config ? find(options_.config->main_window.label) : nullptr;
+        GdkWindow* surface = main ? gtk_widget_get_window(GTK_WIDGET(main->window)) : nullptr;
+        if (surface) m = gdk_display_get_monitor_at_window(display, surface);
+    }
     if (!m) return std::optional<Monitor>{};
     return std::optional<Monitor>{monitor_of(m)};
 }

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 
-import { withApp } from './assert.mjs';
+import { assert, withApp } from './assert.mjs';
 import { startDriver, startXvfb, stopChild } from './env.mjs';
 
 const ATTEMPTS = 3;
@@ -33,8 +33,28 @@ export async function withWeston(ctx, body, options) {
   }
 }
 
+// The index of the display holding the control window on the tests' Weston,
+// whose two displays are 1920 and 1440 logical units wide: maximised, the
+// window fills its own one.
+export async function displayOfMain(app) {
+  const s = app.session;
+  const maximized = async () => (await app.invoke('plugin:window|is_maximized', { label: 'main' })).ok;
+  assert.deepEqual(await app.invoke('plugin:window|internal_toggle_maximize', { label: 'main' }), { ok: null });
+  await s.waitFor(async () => (await maximized()) && [1920, 1440].includes(await s.execute('return innerWidth')), {
+    what: 'the control window to fill its display',
+  });
+  const held = (await s.execute('return innerWidth')) === 1920 ? 0 : 1;
+  assert.deepEqual(await app.invoke('plugin:window|internal_toggle_maximize', { label: 'main' }), { ok: null });
+  await s.waitFor(async () => !(await maximized()) && (await s.execute('return innerWidth')) === 1280, {
+    what: 'the control window to be restored',
+  });
+  return held;
+}
+
 // A Weston with two outputs side by side: a television of 3840 x 2160 at
-// scale 2 (1920 x 1080 logical), then a 960 x 540 screen at scale 1. It runs
+// scale 2 (1920 x 1080 logical), then a computer's 1440 x 900 screen at
+// scale 1, where the windows open (the X server's pointer, in the middle of
+// its screen, lies on that output's window, which is mapped last). It runs
 // on an X server of its own, so no other window shares its outputs; a slow
 // start is tried again, up to three times, and the failure carries every
 // attempt's log.
@@ -68,7 +88,7 @@ async function startWestonOn(ctx, display) {
   fs.writeFileSync(
     ini,
     '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n' +
-      '[output]\nname=X1\nmode=1920x1080\nscale=2\n[output]\nname=X2\nmode=960x540\n',
+      '[output]\nname=X1\nmode=1920x1080\nscale=2\n[output]\nname=X2\nmode=1440x900\n',
   );
   const socket = 'morrowfell-e2e';
   const log = path.join(runtimeDir, 'weston.log');
