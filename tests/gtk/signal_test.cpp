@@ -1,6 +1,7 @@
 // Typed signal connection and the GLib owning handles: a connected callable
 // lives exactly as long as its connection, a handler's exception ends the
-// process with its message, and out() fills a handle from a C out-parameter.
+// process with its message, data handed to GLib goes with what held it, and
+// out() fills a handle from a C out-parameter.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "framework/gtk/glib_ptr.hpp"
 #include "framework/gtk/signal.hpp"
+#include "framework/gtk/user_data.hpp"
 
 namespace {
 
@@ -56,7 +58,7 @@ TEST_F(SignalTest, AHandlerWithDataIsFoundByItsData) {
     } count;
     GtkWidget* label = gtk_label_new("x");
     g_object_ref_sink(label);
-    connect(label, kDestroy, [](GtkWidget*, Count* c) { ++c->calls; }, &count);
+    connect<[](GtkWidget*, Count* c) { ++c->calls; }>(label, kDestroy, &count);
     EXPECT_EQ(g_signal_handlers_disconnect_by_data(label, &count), 1u);
     gtk_widget_destroy(label);
     g_object_unref(label);
@@ -73,6 +75,70 @@ TEST_F(SignalTest, AnExceptionInAHandlerEndsTheProcessWithItsMessage) {
             gtk_widget_destroy(label);
         },
         "internal error in a signal handler: handler exploded");
+    EXPECT_DEATH(
+        {
+            GtkWidget* label = gtk_label_new("x");
+            g_object_ref_sink(label);
+            int data = 0;
+            connect<[](GtkWidget*, int*) { throw std::runtime_error("handler with data exploded"); }>(label, kDestroy,
+                                                                                                    &data);
+            gtk_widget_destroy(label);
+        },
+        "internal error in a signal handler: handler with data exploded");
+}
+
+TEST(UserData, GoesWithTheSourceThatHeldItCalledOrNot) {
+    using Token = std::shared_ptr<int>;
+    auto token = std::make_shared<int>(0);
+    const auto bump = [](gpointer data) {
+        ++*UserData<Token>::of(data);
+        return G_SOURCE_REMOVE;
+    };
+
+    // Run: released once the source has ended.
+    g_idle_add_full(G_PRIORITY_DEFAULT, bump, UserData<Token>::make(token), UserData<Token>::destroy);
+    EXPECT_EQ(token.use_count(), 2);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(*token, 1);
+    EXPECT_EQ(token.use_count(), 1);
+
+    // Removed before it ran: released at once, never called.
+    const guint id = g_timeout_add_full(G_PRIORITY_DEFAULT, 60'000, bump, UserData<Token>::make(token),
+                                        UserData<Token>::destroy);
+    EXPECT_EQ(token.use_count(), 2);
+    g_source_remove(id);
+    EXPECT_EQ(token.use_count(), 1);
+    EXPECT_EQ(*token, 1);
+}
+
+// The callback of an asynchronous call: a GTask that returns at once stands
+// for any GIO call.
+void start_async(GAsyncReadyCallback callback, gpointer data) {
+    GTask* task = g_task_new(nullptr, nullptr, callback, data);
+    g_task_return_boolean(task, TRUE);
+    g_object_unref(task);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+TEST(UserData, AnAsyncCallbackTakesItsDataBackAndIsGuarded) {
+    using Token = std::shared_ptr<int>;
+    auto token = std::make_shared<int>(0);
+    start_async(async_callback<[](GObject*, GAsyncResult* result, std::unique_ptr<Token> data) {
+                    EXPECT_TRUE(g_task_propagate_boolean(G_TASK(result), nullptr));
+                    ++**data;
+                }, Token>,
+                UserData<Token>::make(token));
+    EXPECT_EQ(*token, 1);
+    EXPECT_EQ(token.use_count(), 1) << "the callback did not let go of its data";
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(start_async(async_callback<[](GObject*, GAsyncResult*, std::unique_ptr<int>) {
+                                 throw std::runtime_error("callback exploded");
+                             }, int>,
+                             UserData<int>::make(0)),
+                 "internal error finishing an asynchronous call: callback exploded");
 }
 
 TEST(GlibPtr, OutFillsTheHandleOnceTheCallHasReturned) {

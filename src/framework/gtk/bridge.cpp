@@ -12,14 +12,12 @@
 // run, with the user's preferred languages as GLib lists them.
 
 #include <cstddef>
-#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include <gio/gio.h>
 
-#include "base/fatal.hpp"
 #include "base/json_write.hpp"
 #include "framework/command_table.hpp"
 #include "framework/gtk/gtk_app.hpp"
@@ -75,27 +73,21 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     auto* app = static_cast<GtkApp*>(g_object_get_data(G_OBJECT(window->view), "mf-app"));
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), std::this_thread::get_id());
     Resolver resolve([pending](Answer a) { pending->answer(a); });
-    try {
-        if (!jsc_value_is_string(value)) {
-            resolve(std::unexpected(std::string("invalid request: expected JSON text")));
-            return TRUE;
-        }
-        GCharPtr text(jsc_value_to_string(value));
-        // Bounded before anything parses it: the parser, the event relay and
-        // every copy of the value recurse once per level, and a page can send
-        // any depth. Checked whole here in one pass, parsed later by whoever
-        // reads the arguments.
-        auto request = check_request_text(text.get());
-        if (!request) {
-            resolve(std::unexpected(std::move(request.error())));
-            return TRUE;
-        }
-        app->route(*window, std::move(*request), resolve);
-    } catch (const std::exception& e) {
-        fatal(std::string("internal error in a command: ") + e.what());
-    } catch (...) {
-        fatal("internal error in a command");
+    if (!jsc_value_is_string(value)) {
+        resolve(std::unexpected(std::string("invalid request: expected JSON text")));
+        return TRUE;
     }
+    GCharPtr text(jsc_value_to_string(value));
+    // Bounded before anything parses it: the parser, the event relay and
+    // every copy of the value recurse once per level, and a page can send
+    // any depth. Checked whole here in one pass, parsed later by whoever
+    // reads the arguments.
+    auto request = check_request_text(text.get());
+    if (!request) {
+        resolve(std::unexpected(std::move(request.error())));
+        return TRUE;
+    }
+    app->route(*window, std::move(*request), resolve);
     return TRUE;
 }
 
@@ -143,7 +135,7 @@ void attach_bridge(GtkApp& app, GtkApp::Window& window, WebKitUserContentManager
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(ucm, user_script.get());
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kHandlerName, nullptr);
-    connect(ucm, kScriptMessageWithReply, on_message, &window, kHandlerName);
+    connect<on_message>(ucm, kScriptMessageWithReply, &window, kHandlerName);
 }
 
 void open_external(GtkApp& app, std::string_view uri) {

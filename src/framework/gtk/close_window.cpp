@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/gtk/gtk_app.hpp"
+#include "framework/gtk/user_data.hpp"
 
 namespace mf::fw::gtk {
 
@@ -39,8 +40,7 @@ void destroy_now(const WaitRef& ref) {
     if (auto wait = ref.lock()) gtk_widget_destroy(GTK_WIDGET(wait->window->window));
 }
 
-void on_page_finished(GObject* view, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<WaitRef> ref(static_cast<WaitRef*>(data));
+void on_page_finished(GObject* view, GAsyncResult* result, std::unique_ptr<WaitRef> ref) {
     // The page's answer does not matter: done, failed or gone, the window goes.
     GErrorPtr error;
     GObjectPtr<JSCValue> value(
@@ -49,13 +49,11 @@ void on_page_finished(GObject* view, GAsyncResult* result, gpointer data) {
 }
 
 gboolean on_grace_over(gpointer data) {
-    const auto& ref = *static_cast<WaitRef*>(data);
+    const WaitRef& ref = UserData<WaitRef>::of(data);
     if (auto wait = ref.lock()) wait->timer = 0;  // this source ends here
     destroy_now(ref);
     return G_SOURCE_REMOVE;
 }
-
-void delete_ref(gpointer data) { delete static_cast<WaitRef*>(data); }
 
 }  // namespace
 
@@ -74,9 +72,10 @@ void GtkApp::close_window(Window& window) {
     wait->window = &window;
     window.close_wait = wait;
     wait->timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(grace->count()), on_grace_over,
-                                     new WaitRef(wait), delete_ref);
+                                     UserData<WaitRef>::make(wait), UserData<WaitRef>::destroy);
     webkit_web_view_call_async_javascript_function(window.view, kBeforeClose, -1, nullptr, nullptr, nullptr,
-                                                   wait->cancel.get(), on_page_finished, new WaitRef(wait));
+                                                   wait->cancel.get(), async_callback<on_page_finished, WaitRef>,
+                                                   UserData<WaitRef>::make(wait));
 }
 
 }  // namespace mf::fw::gtk

@@ -13,6 +13,8 @@
 
 #include "framework/assets.hpp"
 #include "framework/gtk/gtk_app.hpp"
+#include "framework/gtk/guarded.hpp"
+#include "framework/gtk/user_data.hpp"
 #include "framework/local_photo.hpp"
 
 namespace mf::fw::gtk {
@@ -37,6 +39,16 @@ void finish_stream(WebKitURISchemeRequest* request, GInputStream* stream, gint64
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// Answers with `bytes`, which WebKit reads in place: `owner`, which holds
+// them, lives as long as WebKit keeps them.
+template <typename T>
+void finish_owned(WebKitURISchemeRequest* request, std::unique_ptr<T> owner, std::string_view bytes,
+                  std::string_view type) {
+    GBytesPtr data(g_bytes_new_with_free_func(bytes.data(), bytes.size(), UserData<T>::destroy, owner.release()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
+    finish_stream(request, stream.get(), static_cast<gint64>(bytes.size()), type);
+}
+
 // The path part of "<scheme>://localhost/<path>[?query][#fragment]", with its
 // leading "/"; empty when the address is not on localhost.
 std::string local_path(std::string_view uri, std::string_view scheme) {
@@ -47,7 +59,7 @@ std::string local_path(std::string_view uri, std::string_view scheme) {
     return std::string(rest);
 }
 
-void serve_app(WebKitURISchemeRequest* request, gpointer) {
+void serve_app(WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     std::string path = local_path(uri ? uri : "", "app");
     if (path.empty()) return finish_status(request, 404, "Not Found");
@@ -56,11 +68,9 @@ void serve_app(WebKitURISchemeRequest* request, gpointer) {
     if (!asset) return finish_status(request, 404, "Not Found");
     auto bytes = decompress_asset(*asset);
     if (!bytes) return finish_status(request, 500, "Internal Server Error");
-    auto* owned = new std::string(std::move(*bytes));
-    GBytesPtr data(g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
-    finish_stream(request, stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())), asset_content_type(path));
+    auto body = std::make_unique<std::string>(std::move(*bytes));
+    const std::string_view text = *body;
+    finish_owned(request, std::move(body), text, asset_content_type(path));
 }
 
 // The photos read whole for both windows, held until WebKit lets go of them.
@@ -85,11 +95,9 @@ void finish_served(WebKitURISchemeRequest* request, Served& served) {
         return finish_stream(request, stream.get(), static_cast<gint64>(photo.size), photo.mime_type);
     }
     // The bytes, and their share of the cap, live as long as WebKit holds them.
-    HeldPhoto* owned = served.whole->release();
-    GBytesPtr data(g_bytes_new_with_free_func(owned->bytes().data(), owned->bytes().size(),
-                                              [](gpointer p) { delete static_cast<HeldPhoto*>(p); }, owned));
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
-    finish_stream(request, stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())), photo.mime_type);
+    std::unique_ptr<HeldPhoto> whole = std::move(*served.whole);
+    const std::string_view bytes = whole->bytes();
+    finish_owned(request, std::move(whole), bytes, photo.mime_type);
 }
 
 // Opens and checks the file on a worker of its own (not one of the command
@@ -98,8 +106,7 @@ void finish_served(WebKitURISchemeRequest* request, Served& served) {
 // windows. A photo of usual size is read whole there while the cap allows; a
 // larger one is handed over as a stream of the file, which WebKit reads off
 // the main thread.
-void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
-    auto* app = static_cast<GtkApp*>(self);
+void serve_asset(WebKitURISchemeRequest* request, GtkApp* app) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     std::string_view address = uri ? uri : "";
     if (local_path(address, "asset").empty()) return finish_status(request, 404, "Not Found");
@@ -126,8 +133,16 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
 }  // namespace
 
 void GtkApp::register_schemes() {
-    webkit_web_context_register_uri_scheme(context_.get(), "app", serve_app, this, nullptr);
-    webkit_web_context_register_uri_scheme(context_.get(), "asset", serve_asset, this, nullptr);
+    webkit_web_context_register_uri_scheme(
+        context_.get(), "app",
+        [](WebKitURISchemeRequest* request, gpointer) { guarded("serving app://", [&] { serve_app(request); }); },
+        nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(
+        context_.get(), "asset",
+        [](WebKitURISchemeRequest* request, gpointer app) {
+            guarded("serving asset://", [&] { serve_asset(request, static_cast<GtkApp*>(app)); });
+        },
+        this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
     for (const char* scheme : {"app", "asset"}) {
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme);

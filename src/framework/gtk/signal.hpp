@@ -1,9 +1,9 @@
 #pragma once
 // Typed signal connection. Each signal the layer listens to is declared once
 // below with the arguments GLib calls its handlers with; connect() takes only
-// a handler of exactly that shape, so no cast can hide a mismatch.
+// a handler of exactly that shape, so no cast can hide a mismatch, and runs it
+// guarded: an exception never crosses into GLib.
 
-#include <exception>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -11,7 +11,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "base/fatal.hpp"
+#include "framework/gtk/guarded.hpp"
+#include "framework/gtk/user_data.hpp"
 
 namespace mf::fw::gtk {
 
@@ -24,6 +25,24 @@ template <typename Instance, typename R, typename... Args>
 struct Signal<Instance, R(Args...)> {
     const char* name;
 };
+
+// Connects Handler(instance, args..., data), e.g.
+//   connect<on_delete>(widget, kDeleteEvent, app);
+// `data` is the handler's own; disconnecting by data finds it. `detail`
+// narrows a detailed signal.
+template <auto Handler, typename Instance, typename R, typename... Args, typename Data>
+    requires std::is_convertible_v<decltype(Handler), R (*)(Instance*, Args..., Data*)>
+gulong connect(Instance* instance, Signal<Instance, R(Args...)> signal, Data* data, const char* detail = nullptr) {
+    struct Call {
+        static R run(Instance* self, Args... args, gpointer data) {
+            constexpr R (*handler)(Instance*, Args..., Data*) = Handler;
+            return guarded("in a signal handler",
+                           [&]() -> R { return handler(self, args..., static_cast<Data*>(data)); });
+        }
+    };
+    const std::string name = detail ? std::string(signal.name) + "::" + detail : std::string(signal.name);
+    return g_signal_connect(instance, name.c_str(), reinterpret_cast<GCallback>(&Call::run), data);
+}
 
 // Connects handler(instance, args..., data). `data` is the handler's own;
 // disconnecting by data finds it. `detail` narrows a detailed signal.
@@ -42,18 +61,12 @@ template <typename Instance, typename R, typename... Args, typename F>
 gulong connect(Instance* instance, Signal<Instance, R(Args...)> signal, F handler) {
     struct Call {
         static R run(Instance* self, Args... args, gpointer data) {
-            try {
-                return (*static_cast<F*>(data))(self, args...);
-            } catch (const std::exception& e) {
-                mf::fatal(std::string("internal error in a signal handler: ") + e.what());
-            } catch (...) {
-                mf::fatal("internal error in a signal handler");
-            }
+            return guarded("in a signal handler", [&]() -> R { return UserData<F>::of(data)(self, args...); });
         }
-        static void release(gpointer data, GClosure*) { delete static_cast<F*>(data); }
+        static void release(gpointer data, GClosure*) { UserData<F>::destroy(data); }
     };
     return g_signal_connect_data(instance, signal.name, reinterpret_cast<GCallback>(&Call::run),
-                                 new F(std::move(handler)), &Call::release, GConnectFlags(0));
+                                 UserData<F>::make(std::move(handler)), &Call::release, GConnectFlags(0));
 }
 
 // --- the signals this layer listens to ---

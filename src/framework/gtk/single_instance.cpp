@@ -1,9 +1,7 @@
 #include "framework/gtk/single_instance.hpp"
 
 #include <cstdio>
-#include <exception>
 
-#include "base/fatal.hpp"
 #include "framework/gtk/gtk_app.hpp"
 #include "framework/gtk/signal.hpp"
 
@@ -30,7 +28,7 @@ SingleInstance::SingleInstance(const std::string& identifier, bool unique) {
     }
     GObjectPtr<GtkApplication> app(gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
     GApplication* gapp = G_APPLICATION(app.get());
-    connect(gapp, kActivate, on_activate_signal, this);
+    connect<on_activate_signal>(gapp, kActivate, this);
     if (!g_application_register(gapp, nullptr, out(error))) {
         say_alone("cannot claim the application identifier", error.get());
         g_signal_handlers_disconnect_by_data(gapp, this);
@@ -50,11 +48,7 @@ SingleInstance::~SingleInstance() {
 }
 
 void SingleInstance::on_activate_signal(GApplication*, SingleInstance* instance) {
-    try {
-        if (instance->activate_) instance->activate_();
-    } catch (const std::exception& e) {
-        fatal(std::string("internal error bringing the window forward: ") + e.what());
-    }
+    if (instance->activate_) instance->activate_();
 }
 
 }  // namespace mf::fw::gtk

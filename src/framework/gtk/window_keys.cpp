@@ -32,7 +32,7 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, GtkApp* app) {
 }  // namespace
 
 void attach_window_keys(GtkApp& app, GtkWindow* window) {
-    connect(GTK_WIDGET(window), kKeyPressEvent, on_key_press, &app);
+    connect<on_key_press>(GTK_WIDGET(window), kKeyPressEvent, &app);
 }
 
 }  // namespace mf::fw::gtk

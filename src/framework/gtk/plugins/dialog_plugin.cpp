@@ -16,6 +16,7 @@
 #include "framework/gtk/plugins.hpp"
 #include "framework/gtk/signal.hpp"
 #include "framework/gtk/plugins/plugin_args.hpp"
+#include "framework/gtk/user_data.hpp"
 
 namespace mf::fw::gtk {
 
@@ -182,8 +183,10 @@ struct ReplaceQuestion {
 };
 
 void on_replace_destroyed(gpointer data) {
-    std::unique_ptr<ReplaceQuestion> question(static_cast<ReplaceQuestion*>(data));
-    if (question->run) finish_chooser(std::move(question->run), {});  // its window went away first
+    const std::unique_ptr<ReplaceQuestion> question = UserData<ReplaceQuestion>::take(data);
+    guarded("closing the replace question", [&] {
+        if (question->run) finish_chooser(std::move(question->run), {});  // its window went away first
+    });
 }
 
 void on_replace_response(GtkDialog* box, gint response, ReplaceQuestion* question) {
@@ -222,9 +225,9 @@ void ask_replace(std::unique_ptr<ChooserRun> run, std::string path) {
     GtkWidget* replace = gtk_dialog_add_button(GTK_DIALOG(box), g_dgettext("gtk30", "_Replace"), GTK_RESPONSE_ACCEPT);
     gtk_style_context_add_class(gtk_widget_get_style_context(replace), "destructive-action");
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_ACCEPT);
-    auto* question = new ReplaceQuestion{std::move(run), std::move(path)};
+    auto* question = UserData<ReplaceQuestion>::make(std::move(run), std::move(path));
     g_object_set_data_full(G_OBJECT(box), "mf-replace-question", question, on_replace_destroyed);
-    connect(GTK_DIALOG(box), kDialogResponse, on_replace_response, question);
+    connect<on_replace_response>(GTK_DIALOG(box), kDialogResponse, question);
     gtk_widget_show(box);
 }
 
@@ -278,9 +281,9 @@ void show_chooser(FrameworkCall& call, bool saving) {
     if (!options->directory || saving) add_filters(chooser, options->filters);
     if (options->default_path) place_default(chooser, *options->default_path, saving);
 
-    auto* run = new ChooserRun{std::move(native), call.resolve, !saving && options->multiple, saving,
-                               std::move(options->filters)};
-    connect(dialog, kNativeDialogResponse, on_chooser_response, run);
+    auto* run = UserData<ChooserRun>::make(std::move(native), call.resolve, !saving && options->multiple, saving,
+                                           std::move(options->filters));
+    connect<on_chooser_response>(dialog, kNativeDialogResponse, run);
     gtk_native_dialog_show(dialog);
 }
 
@@ -343,7 +346,7 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
         webkit_script_dialog_get_message(dialog));
     // The page waits until the box is gone, however it goes.
     g_object_set_data_full(G_OBJECT(box), "mf-script-dialog", webkit_script_dialog_ref(dialog), close_script_dialog);
-    connect(GTK_DIALOG(box), kDialogResponse, on_script_box_response, dialog);
+    connect<on_script_box_response>(GTK_DIALOG(box), kDialogResponse, dialog);
     gtk_widget_show(box);
     return TRUE;
 }

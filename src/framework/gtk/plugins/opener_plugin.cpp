@@ -14,6 +14,7 @@
 #include "framework/gtk/glib_ptr.hpp"
 #include "framework/gtk/plugins.hpp"
 #include "framework/gtk/plugins/plugin_args.hpp"
+#include "framework/gtk/user_data.hpp"
 #include "framework/permissions.hpp"
 
 namespace mf::fw::gtk {
@@ -54,8 +55,7 @@ void reveal_by_folder(Reveal& reveal) {
     reveal.resolve(launched ? Answer("null") : Answer(std::unexpected(launched.error())));
 }
 
-void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
+void on_show_items(GObject* source, GAsyncResult* result, std::unique_ptr<Reveal> reveal) {
     GErrorPtr error;
     GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out(error)));
     if (reply) {
@@ -65,8 +65,7 @@ void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
     reveal_by_folder(*reveal);
 }
 
-void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
+void on_session_bus(GObject*, GAsyncResult* result, std::unique_ptr<Reveal> reveal) {
     GErrorPtr error;
     GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, out(error)));
     if (!bus) {
@@ -81,7 +80,8 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
     }
     g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_show_items, reveal.release());
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, async_callback<on_show_items, Reveal>,
+                           reveal.release());
 }
 
 void reveal_item_in_dir(FrameworkCall& call) {
@@ -119,8 +119,8 @@ void reveal_item_in_dir(FrameworkCall& call) {
             return;
         }
     }
-    auto* reveal = new Reveal{std::move(paths), call.resolve};
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, reveal);
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, async_callback<on_session_bus, Reveal>,
+              UserData<Reveal>::make(std::move(paths), call.resolve));
 }
 
 }  // namespace
