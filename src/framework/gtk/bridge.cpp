@@ -11,6 +11,8 @@
 // window.__MORROWFELL__ = { label, languages } set before its own scripts
 // run, with the user's preferred languages as GLib lists them.
 
+#include "framework/gtk/bridge.hpp"
+
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // the page's scripts run. The web view's "close" signal stays for whoever
 // drives the application (WebKitWebDriver closes windows through it).
 
-#include <webkit2/webkit2.h>
+#include "framework/gtk/page_close.hpp"
 
 #include "framework/gtk/glib_ptr.hpp"
 

@@ -3,9 +3,8 @@
 // first and the other windows it closes), Ctrl+W closes the window it is
 // pressed in, like its close button. The window sees the key before its page.
 
-#include <gtk/gtk.h>
+#include "framework/gtk/window_keys.hpp"
 
-#include "framework/gtk/gtk_app.hpp"
 #include "framework/gtk/signal.hpp"
 
 namespace mf::fw::gtk {
