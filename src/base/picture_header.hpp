@@ -24,9 +24,10 @@ struct PictureHeader {
 };
 
 // A JPEG's frame header comes after its metadata segments (EXIF with its
-// preview, colour profile, maker notes), each at most 64 KiB; cameras put a
-// few hundred KiB there, and this leaves room for much more.
-inline constexpr std::uint64_t kPictureHeaderScanBytes = std::uint64_t{4} << 20;
+// preview, colour profile, maker notes, extended XMP such as a phone's depth
+// map), each at most 64 KiB: cameras put a few hundred KiB there, phones a
+// few MiB. One small read per segment, so a few hundred at most.
+inline constexpr std::uint64_t kPictureHeaderScanBytes = std::uint64_t{16} << 20;
 
 // Reads the header of the open file `fd` of `size` bytes with positioned
 // reads (the file offset is left alone).
