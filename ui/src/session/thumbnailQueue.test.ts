@@ -133,6 +133,8 @@ describe('thumbnail queue', () => {
   });
 
   it('asks ahead for a screen first photo first; its tiles join those requests, and one on screen goes before the rest', async () => {
+    // Three workers, one of them left to the page while the screen is made.
+    vi.stubGlobal('navigator', { hardwareConcurrency: 3 });
     const ahead = vi.fn();
     prefetchThumbnails(['a', 'b', 'c', 'd', 'e'], ahead);
     await vi.waitFor(() => expect(sent()).toEqual(['a', 'b']));
@@ -157,12 +159,35 @@ describe('thumbnail queue', () => {
   });
 
   it('keeps asking-ahead behind a tile near the screen queued meanwhile', async () => {
+    vi.stubGlobal('navigator', { hardwareConcurrency: 3 });
     prefetchThumbnails(['a', 'b', 'c'], vi.fn());
     await vi.waitFor(() => expect(sent()).toEqual(['a', 'b']));
     // A tile in the grid's margin: queued after the screen asked ahead, it is the latest.
     queueThumbnail('x', vi.fn(), () => false);
     answers.get('a')!.resolve('/t/a.jpg');
     await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'x']));
+  });
+
+  it('leaves one worker to the page until every thumbnail asked for ahead is answered, then uses them all', async () => {
+    vi.stubGlobal('navigator', { hardwareConcurrency: 4 });
+    prefetchThumbnails(['a', 'b', 'c', 'd'], vi.fn());
+    // Sent as they are asked for, before anything else runs (the screen's first render).
+    expect(sent()).toEqual(['a', 'b', 'c']);
+    answers.get('a')!.resolve('/t/a.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'c', 'd']));
+    queueThumbnail('x', vi.fn());
+    queueThumbnail('y', vi.fn());
+    await new Promise((r) => setTimeout(r, 10));
+    expect(sent()).toHaveLength(4);
+    // b and c still on their way: three in flight at most.
+    answers.get('d')!.resolve('/t/d.jpg');
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'c', 'd', 'y']));
+    answers.get('b')!.resolve('/t/b.jpg');
+    answers.get('c')!.reject(new Error('unreadable'));
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'c', 'd', 'y', 'x']));
+    // The screen is answered: every worker again, four in flight.
+    for (const p of ['p', 'q', 'r']) queueThumbnail(p, vi.fn());
+    await vi.waitFor(() => expect(sent()).toEqual(['a', 'b', 'c', 'd', 'y', 'x', 'p', 'q']));
   });
 
   it('holds every request while paused, a later pause extending it, then sends them in the usual order', async () => {

@@ -11,6 +11,8 @@ import { api } from './api';
  * thumbnails were made. A request not yet sent can be taken back. Requests
  * for a photo already asked for join that request: one is sent, every tile
  * that asked gets the answer (a grid that lays its tiles out anew asks again).
+ * While a screen asked for ahead is being made, one worker fewer is used: the
+ * page, which draws that screen meanwhile, keeps a processor of its own.
  */
 interface Waiter {
   done: (thumbPath: string | null) => void;
@@ -20,6 +22,8 @@ interface Waiter {
 interface Job {
   path: string;
   waiters: Waiter[];
+  /** Part of a screen asked for ahead and not answered yet. */
+  ahead: boolean;
 }
 
 /** The native pool has one worker per hardware thread, at least 2. */
@@ -27,6 +31,7 @@ export const maxInFlight = (): number => Math.max(2, (typeof navigator !== 'unde
 
 const waiting: Job[] = [];
 const inFlight = new Set<Job>();
+let aheadLeft = 0;
 let pausedUntil = 0;
 let resume: ReturnType<typeof setTimeout> | undefined;
 
@@ -45,21 +50,34 @@ function takeNext(): Job | undefined {
   return waiting.pop();
 }
 
+/** How many requests may be in flight now: every worker but one while a screen asked for ahead is being made. */
+const limit = (): number => (aheadLeft > 0 ? Math.max(1, maxInFlight() - 1) : maxInFlight());
+
+/** Sends `path` at once; a request that throws before it is sent fails like one that is answered with an error. */
+function send(path: string): Promise<string> {
+  try {
+    return api.thumbnail(path);
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
 function pump(): void {
   if (Date.now() < pausedUntil) return;
-  while (inFlight.size < maxInFlight() && waiting.length > 0) {
+  while (inFlight.size < limit() && waiting.length > 0) {
     const job = takeNext();
     if (!job) return;
     inFlight.add(job);
     const settle = (thumbPath: string | null) => {
       inFlight.delete(job);
+      if (job.ahead) {
+        job.ahead = false;
+        aheadLeft--;
+      }
       for (const w of job.waiters) w.done(thumbPath);
       pump();
     };
-    // Through a promise, so that even a request that throws at once frees its place.
-    Promise.resolve()
-      .then(() => api.thumbnail(job.path))
-      .then(settle, () => settle(null));
+    send(job.path).then(settle, () => settle(null));
   }
 }
 
@@ -70,7 +88,7 @@ function enqueue(path: string, waiter: Waiter): Job {
     job.waiters.push(waiter);
     return job;
   }
-  const fresh = { path, waiters: [waiter] };
+  const fresh = { path, waiters: [waiter], ahead: false };
   waiting.push(fresh);
   return fresh;
 }
@@ -79,15 +97,20 @@ function enqueue(path: string, waiter: Waiter): Job {
  * Asks ahead for the thumbnails of a screen about to be drawn, the first of
  * `paths` first, so that they are being made while its tiles are laid out.
  * They count as off screen: a tile that asks for one of them joins its
- * request, and a tile on screen goes before the rest. `done` gets each path
- * with its thumbnail's file path, or null when it cannot be made.
+ * request, and a tile on screen goes before the rest. Until every one of them
+ * is answered, one worker is left to the page that draws the screen. `done`
+ * gets each path with its thumbnail's file path, or null when it cannot be made.
  */
 export function prefetchThumbnails(paths: readonly string[], done: (path: string, thumbPath: string | null) => void): void {
   const offScreen = () => false;
   // Queued last to first: the latest queued is sent first.
   for (let i = paths.length - 1; i >= 0; i--) {
     const path = paths[i];
-    enqueue(path, { done: (thumbPath) => done(path, thumbPath), onScreen: offScreen });
+    const job = enqueue(path, { done: (thumbPath) => done(path, thumbPath), onScreen: offScreen });
+    if (!job.ahead) {
+      job.ahead = true;
+      aheadLeft++;
+    }
   }
   pump();
 }
@@ -131,6 +154,7 @@ export function pauseThumbnails(ms: number): void {
 export function resetThumbnailQueue(): void {
   waiting.length = 0;
   inFlight.clear();
+  aheadLeft = 0;
   pausedUntil = 0;
   clearTimeout(resume);
   resume = undefined;

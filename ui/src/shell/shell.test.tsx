@@ -20,6 +20,8 @@ vi.mock('../screens/HomeScreen', () => ({
 }));
 
 import { setLanguage, t } from '../i18n';
+import { thumbnailCache } from '../session/thumbnailCache';
+import { resetThumbnailQueue } from '../session/thumbnailQueue';
 import { resetFakeBridge, invoke } from '../test/fakeBridge';
 import { AppRoot } from './AppRoot';
 
@@ -70,6 +72,20 @@ describe('MainShell screens', () => {
     fireEvent.click(screen.getByText('review'));
     expect(shown()).toBe('selection');
     expect(screen.getByRole('heading').textContent).toBe('two');
+  });
+
+  it("asks for the first screen's thumbnails from the opened folder, before the grid renders", () => {
+    thumbnailCache.clear();
+    resetThumbnailQueue();
+    const gridThere: boolean[] = [];
+    invoke.mockImplementation(async (cmd: string) => {
+      if (cmd === 'thumbnail') gridThere.push(document.querySelector('.sel-tile') !== null);
+      return null;
+    });
+    render(<AppRoot />);
+    fireEvent.click(screen.getByText('review'));
+    expect(document.querySelector('.sel-tile')).not.toBeNull();
+    expect(gridThere).toEqual([false]);
   });
 
   it('opens the theme dialog from the home and selection screens', () => {
