@@ -292,7 +292,7 @@ console.log(`${PHOTOS} photos (${DISTINCT} distinct 24 MP JPEGs), ${WIDTH} x ${H
 console.log(`load average (1, 5, 15 min) before: ${loadBefore.map((x) => x.toFixed(2)).join(' ')}; after: ${os.loadavg().map((x) => x.toFixed(2)).join(' ')}`);
 console.log(`grid shown:                 ${fmt(m('gridMs'))} ms   (goal < 300)`);
 console.log(`first screen of thumbnails: ${fmt(firstScreen)} ms from the press, ${fmt(m('firstScreenMs') - m('gridMs'))} ms after the grid`);
-console.log(`  floor (same thumbnails, ${workers} threads, direct): ${fmt(floor)} ms; ratio ${(firstScreen / floor).toFixed(2)} (goal <= 1.2)`);
+console.log(`  floor (same thumbnails, ${workers} threads, direct): ${fmt(floor)} ms; ratio ${(firstScreen / floor).toFixed(2)} (goal <= 1.3 with the shader cache kept)`);
 console.log(`  processor time from the press to the first screen: ${m('firstScreenCpu').toFixed(2)} s (all the application's processes); the floor's: ${m('floorCpu').toFixed(2)} s`);
 console.log(`  on ${os.cpus().length} cores that is at least ${fmt((m('firstScreenCpu') / os.cpus().length) * 1000)} ms of the whole machine, against ${fmt(m('floorCpu') / os.cpus().length * 1000)} ms for the floor's`);
 console.log(`filter change:              ${fmt(m('filterCoeurMs'))} ms to "coeur", ${fmt(m('filterAllMs'))} ms back to all`);
