@@ -453,6 +453,90 @@ TEST_F(Dispatcher, ABusyFolderDoesNotHoldUpAnother) {
     EXPECT_EQ(from_a, Answer("null"));
 }
 
+// The export dialog's commands: a sidecar item for `level`, labels and CSV texts.
+json export_args(const std::string& raw, const char* level) {
+    return {{"rawFolder", raw},
+            {"items", {{{"name", "IMG_1.JPG"}, {"level", level}, {"comment", std::string("as ") + level}}}},
+            {"includeNon", true},
+            {"labels", {{"coeur", "Green"}, {"peut", "Yellow"}, {"non", "Red"}}}};
+}
+
+json csv_args(const std::string& dest, const std::string& name) {
+    json text = json::object();
+    for (const char* key : {"photo", "level", "stars", "comment", "emails", "social", "yes", "coeur", "peut", "non", "none"})
+        text[key] = key;
+    return {{"dest", dest}, {"items", {{{"name", name}}}}, {"text", text}};
+}
+
+TEST_F(Dispatcher, ExportCommandsRunOffTheMainThreadInTheOrderSentAndAnswerOnIt) {
+    HeldJobs held(app);
+    const std::string raw = dir.make_folder("raw");
+    dir.write("raw/IMG_1.CR3", "raw");
+    std::vector<std::string> answers;
+    std::vector<std::thread::id> answered_on;
+    auto request = [&](const char* command, json payload) {
+        InvokeRequest r{command, std::move(payload), false, "main",
+                        Resolver([&answers, &answered_on, command = std::string(command)](Answer a) {
+                            answers.push_back(command + " " + (a ? *a : "error " + a.error()));
+                            answered_on.push_back(std::this_thread::get_id());
+                        })};
+        EXPECT_TRUE(mf::dispatch_command(held, state, r));
+        EXPECT_FALSE(r.resolve);  // the queued job took the request
+    };
+    request("export_lightroom", export_args(raw, "coeur"));
+    request("scan_raw", {{"rawFolder", raw}, {"names", {"IMG_1.JPG", "IMG_2.JPG"}}});
+    request("export_lightroom", export_args(raw, "non"));
+    request("save_csv", csv_args(dir.file("list.csv"), "first"));
+    request("save_csv", {{"dest", dir.file("list.csv")}});
+    request("save_csv", csv_args(dir.file("list.csv"), "last"));
+
+    // Nothing is done on the main thread, which answers other commands meanwhile.
+    EXPECT_EQ(held.jobs.size(), 1u);  // one queue: one worker takes all six in turn
+    EXPECT_FALSE(dir.exists("raw/IMG_1.xmp"));
+    EXPECT_FALSE(dir.exists("list.csv"));
+    EXPECT_EQ(call("list_monitors", json::object()).answer, Answer("[]"));
+    app.main_queue().run_pending();
+    EXPECT_TRUE(answers.empty());
+
+    // Whatever thread runs the queue, the answers come on the main thread.
+    std::thread worker(std::move(held.jobs.front()));
+    worker.join();
+    app.main_queue().run_pending();
+    ASSERT_EQ(answers.size(), 6u);
+    EXPECT_EQ(answers[0], R"(export_lightroom {"created":1,"updated":0,"missing":[]})");
+    EXPECT_EQ(answers[1], R"(scan_raw {"found":1,"missing":["IMG_2.JPG"],"extensions":["CR3"]})");
+    EXPECT_EQ(answers[2], R"(export_lightroom {"created":0,"updated":1,"missing":[]})");
+    EXPECT_EQ(answers[3], "save_csv null");
+    EXPECT_EQ(answers[4], "save_csv error " + missing("items", "save_csv"));
+    EXPECT_EQ(answers[5], "save_csv null");
+    for (auto id : answered_on) EXPECT_EQ(id, std::this_thread::get_id());
+    // The backup holds the first export's sidecar, the sidecar the second's.
+    EXPECT_NE(dir.read("raw/IMG_1.xmp.bak").find("as coeur"), std::string::npos);
+    EXPECT_NE(dir.read("raw/IMG_1.xmp").find("as non"), std::string::npos);
+    EXPECT_NE(dir.read("list.csv").find("\"last\""), std::string::npos);
+}
+
+TEST_F(Dispatcher, ExportCommandsKeepTheirOrderOnTheRealWorkers) {
+    const std::string raw = dir.make_folder("raw");
+    dir.write("raw/IMG_1.CR3", "raw");
+    std::vector<std::shared_ptr<Outcome>> sent;
+    for (int n = 1; n <= 40; ++n) {
+        if (n % 2 == 0) sent.push_back(send("save_csv", csv_args(dir.file("list.csv"), "row " + std::to_string(n))));
+        else sent.push_back(send("export_lightroom", export_args(raw, n % 4 == 1 ? "coeur" : "peut")));
+    }
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        ASSERT_TRUE(app.main_queue().run_until([&] { return sent[i]->answers > 0; }, 30s));
+        ASSERT_TRUE(sent[i]->answer->has_value()) << sent[i]->answer->error();
+        EXPECT_EQ(sent[i]->answered_on, std::this_thread::get_id());
+    }
+    // Only the first export created the sidecar; the last of each kind wins.
+    EXPECT_EQ(**sent[0]->answer, R"({"created":1,"updated":0,"missing":[]})");
+    for (std::size_t i = 2; i < sent.size(); i += 2)
+        EXPECT_EQ(**sent[i]->answer, R"({"created":0,"updated":1,"missing":[]})");
+    EXPECT_NE(dir.read("raw/IMG_1.xmp").find("as peut"), std::string::npos);  // n = 39
+    EXPECT_NE(dir.read("list.csv").find("\"row 40\""), std::string::npos);
+}
+
 TEST_F(Dispatcher, OpenFolderFailuresAreAnsweredAtOnceWithoutQueuedWork) {
     HeldJobs held(app);
     dir.write("file.jpg", "x");

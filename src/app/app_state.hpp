@@ -1,7 +1,8 @@
 #pragma once
 // The one value the application keeps for its whole life: the slot of the
 // folder watcher and the readiness of the photos it reports (only open_folder
-// and stop_watching touch them), and the queues of the session files.
+// and stop_watching touch them), the queues of the session files and the
+// queue of the export commands.
 
 #include <memory>
 #include <mutex>
@@ -39,6 +40,9 @@ struct AppState {
 
     // One queue per session folder (app/session_queue.hpp); not under `mutex`.
     fw::SerialQueues session_files;
+    // scan_raw, export_lightroom and save_csv, one at a time in the order
+    // they came (the dispatcher's in_order commands); not under `mutex`.
+    fw::SerialQueues exports;
 };
 
 // The readiness workers, made on first use. Takes the mutex.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "app/app_state.hpp"
 #include "app/command_args.hpp"
 #include "app/commands.hpp"
 #include "app/session_arg_text.hpp"
@@ -22,16 +23,10 @@ struct CommandContext {
     AppState& state;
 };
 
+using fw::answer_on_main;
 using fw::Arg;
 using fw::RunsOn;
 using Ctx = const CommandContext&;
-
-// Posts a worker's answer to the main thread, where requests are answered.
-void answer_on_main(fw::AppHandle& app, fw::Resolver resolve, fw::Answer answer) {
-    app.post_to_main([resolve = std::move(resolve), answer = std::move(answer)]() mutable {
-        resolve(std::move(answer));
-    });
-}
 
 // The checks, the listing and the watcher swap happen now, on the main
 // thread; the session file is read on the folder's queue, behind the saves
@@ -129,19 +124,19 @@ std::span<const fw::Command<CommandContext>> command_table() {
             Arg{"monitor", arg_monitor}),
         fw::command<CommandContext>("close_tv", RunsOn::main_thread, [](Ctx c) { return close_tv(c.app); }),
         fw::command<CommandContext>(
-            "scan_raw", RunsOn::main_thread,
+            "scan_raw", RunsOn::in_order,
             [](Ctx, const std::string& raw_folder, const std::vector<std::string>& names) {
                 return scan_raw(raw_folder, names);
             },
             Arg{"rawFolder", fw::arg_string}, Arg{"names", fw::arg_strings}),
         fw::command<CommandContext>(
-            "export_lightroom", RunsOn::main_thread,
+            "export_lightroom", RunsOn::in_order,
             [](Ctx, const std::string& raw_folder, const std::vector<Item>& items, bool include_non,
                const Labels& labels) { return export_lightroom(raw_folder, items, include_non, labels); },
             Arg{"rawFolder", fw::arg_string}, Arg{"items", arg_items}, Arg{"includeNon", fw::arg_bool},
             Arg{"labels", arg_labels}),
         fw::command<CommandContext>(
-            "save_csv", RunsOn::main_thread,
+            "save_csv", RunsOn::in_order,
             [](Ctx, const std::string& dest, const std::vector<Item>& items, const CsvText& text) {
                 return save_csv(dest, items, text);
             },
@@ -153,7 +148,7 @@ std::span<const fw::Command<CommandContext>> command_table() {
 }  // namespace
 
 bool dispatch_command(fw::AppHandle& app, AppState& state, fw::InvokeRequest& request) {
-    return fw::dispatch(command_table(), app, CommandContext{app, state}, request);
+    return fw::dispatch(command_table(), app, state.exports, CommandContext{app, state}, request);
 }
 
 fw::InvokeHandler dispatch_command(fw::AppHandle& app, AppState& state) {

@@ -1,11 +1,13 @@
 #pragma once
 // The one entry point of the ten application commands: their table picks the
 // command by name, reads its arguments from the request, runs its body and
-// answers the request once. Three answer later, on the main thread:
-// `thumbnail` runs on the blocking pool; `save_session`, and `open_folder`
-// once it has listed the folder and swapped the watcher, run their
-// session-file work on the queue of that folder (app/session_queue.hpp).
-// Argument errors found on the main thread are answered at once.
+// answers the request once. Six answer later, on the main thread:
+// `thumbnail` runs on the blocking pool; `scan_raw`, `export_lightroom` and
+// `save_csv` run on one queue off the main thread, one at a time in the
+// order they came; `save_session`, and `open_folder` once it has listed the
+// folder and swapped the watcher, run their session-file work on the queue
+// of that folder (app/session_queue.hpp). Argument errors found on the main
+// thread are answered at once.
 
 #include <string>
 #include <string_view>

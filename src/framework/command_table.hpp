@@ -17,12 +17,15 @@
 #include "framework/command_args.hpp"
 #include "framework/invoke.hpp"
 #include "framework/request_text.hpp"
+#include "framework/serial_queues.hpp"
 
 namespace mf::fw {
 
 enum class RunsOn {
     main_thread,      // inside the dispatch, on the thread that delivers requests
     blocking_worker,  // on the blocking pool; the answer is delivered on the main thread
+    in_order,         // as blocking_worker, but one at a time: each in_order request
+                      // of the table runs after those that came before it
     own_task,         // the handler takes the request and answers it when its work is done
 };
 
@@ -30,7 +33,7 @@ template <class Context>
 struct Command {
     std::string_view name;
     RunsOn runs_on;
-    // main_thread, blocking_worker: reads the arguments (the first that cannot
+    // main_thread, blocking_worker, in_order: reads the arguments (the first that cannot
     // be read is the answer) and runs the handler with them.
     std::function<Answer(const Context&, const ArgSource&)> run;
     // own_task: reads what it needs now (fw::parse_payload first, to read the
@@ -93,32 +96,51 @@ Answer run_command(const Command<Context>& entry, const Context& ctx, const Invo
     return guarded(entry.name, [&] { return entry.run(ctx, ArgSource{entry.name, request.payload, request.bytes_payload}); });
 }
 
+// Posts a worker's answer to the main thread, where requests are answered.
+inline void answer_on_main(AppHandle& app, Resolver resolve, Answer answer) {
+    app.post_to_main([resolve = std::move(resolve), answer = std::move(answer)]() mutable {
+        resolve(std::move(answer));
+    });
+}
+
+// Reads the arguments and runs the handler off the main thread (the request
+// goes with the job, so its payload is parsed and freed there too), then
+// answers on the main thread.
+template <class Context>
+std::function<void()> worker_job(AppHandle& app, const Command<Context>& entry, const Context& ctx,
+                                 InvokeRequest&& request) {
+    return [&app, &entry, ctx, request = std::move(request)]() mutable {
+        parse_payload(request);
+        answer_on_main(app, std::move(request.resolve), run_command(entry, ctx, request));
+    };
+}
+
 // Answers `request` when `table` holds its command and returns true (a
 // worker's answer comes later, on the main thread); otherwise returns false
 // and leaves the request untouched and unanswered. Runs on the main thread;
-// `table`, `app` and what `ctx` refers to must outlive every worker's answer.
+// `table`, `app`, `in_order` (the queue of the in_order commands) and what
+// `ctx` refers to must outlive every worker's answer.
 template <class Context>
-bool dispatch(std::span<const Command<Context>> table, AppHandle& app, const Context& ctx,
+bool dispatch(std::span<const Command<Context>> table, AppHandle& app, SerialQueues& in_order, const Context& ctx,
               InvokeRequest& request) {
     const Command<Context>* entry = find_command(table, request.command);
     if (entry == nullptr) return false;
-    if (entry->runs_on == RunsOn::main_thread) {
+    switch (entry->runs_on) {
+    case RunsOn::main_thread:
         parse_payload(request);
         request.resolve(run_command(*entry, ctx, request));
         return true;
-    }
-    if (entry->runs_on == RunsOn::own_task) {
+    case RunsOn::own_task:
         guarded(entry->name, [&] { entry->start(ctx, request); });
         return true;
+    case RunsOn::blocking_worker:
+        app.spawn_blocking(worker_job(app, *entry, ctx, std::move(request)));
+        return true;
+    case RunsOn::in_order:
+        in_order.submit(app, "in_order", worker_job(app, *entry, ctx, std::move(request)));
+        return true;
     }
-    app.spawn_blocking([&app, entry, ctx, request = std::move(request)]() mutable {
-        parse_payload(request);
-        Answer answer = run_command(*entry, ctx, request);
-        app.post_to_main([resolve = std::move(request.resolve), answer = std::move(answer)]() mutable {
-            resolve(std::move(answer));
-        });
-    });
-    return true;
+    std::unreachable();
 }
 
 }  // namespace mf::fw

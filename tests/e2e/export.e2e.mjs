@@ -7,6 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
+import { POST_REQUEST } from './lib/env.mjs';
+import { pageReady } from './lib/page.mjs';
 
 // A 48 x 32 baseline JPEG: enough for the session folder's listing and the grid.
 const JPEG = Buffer.from(
@@ -118,6 +120,21 @@ async function clickButton(session, text) {
 const dialogText = (session) =>
   session.execute(`return document.querySelector('[role=dialog]')?.innerText ?? ''`);
 
+// A sidecar an editor left: settings of its own, an old rating and label.
+const editorSidecar = (i) => `<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about=""
+    xmlns:xmp="http://ns.adobe.com/xap/1.0/"
+    xmlns:crs="http://ns.adobe.com/camera-raw-settings/1.0/"
+    xmp:Rating="2"
+    crs:Exposure2012="+0.${i % 10}"
+    crs:HasSettings="True">
+   <xmp:Label>Purple</xmp:Label>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>
+`;
+
 export const tests = [
   {
     name: 'send to Lightroom with the CSV list in German: sidecars, the kept sidecar and its backup, the CSV',
@@ -208,6 +225,59 @@ export const tests = [
         ['IMG_0005.JPG', 'Ohne Bewertung', '', '', 'tom@example.lu, lea@example.lu', ''],
         ['IMG_0006.JPG', 'Vielleicht', '3', '', '', 'Ja'],
       ]);
+    },
+  },
+  {
+    // Before, the export ran on the UI thread: 10,000 sidecars froze both windows for about 20 s.
+    // Each sidecar already has its backup (as after a first export), so the
+    // check does not also wait for 10,000 flushes of new backups to disk.
+    name: 'an export of 10,000 existing sidecars leaves the page answering meanwhile',
+    async run(ctx) {
+      const raw = fs.mkdtempSync(path.join(ctx.tmp, 'raw-10000-'));
+      const items = [];
+      for (let i = 0; i < 10_000; i++) {
+        const stem = `IMG_${String(i).padStart(5, '0')}`;
+        fs.writeFileSync(path.join(raw, `${stem}.CR3`), 'raw bytes');
+        fs.writeFileSync(path.join(raw, `${stem}.xmp`), editorSidecar(i));
+        fs.writeFileSync(path.join(raw, `${stem}.xmp.bak`), editorSidecar(i));
+        items.push({ name: `${stem}.JPG`, level: 'coeur', comment: `photo ${i}` });
+      }
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await pageReady(s);
+        // The export is sent and left running; list_monitors goes next.
+        const during = JSON.parse(
+          await s.executeAsync(
+            `const done = arguments[arguments.length - 1];
+             const post = ${POST_REQUEST};
+             window.e2eExport = null;
+             post(arguments[0], (answer) => { window.e2eExport = answer; });
+             const sent = performance.now();
+             post('{"cmd":"list_monitors"}', (answer) =>
+               done(JSON.stringify({ monitors: JSON.parse(answer), ms: performance.now() - sent, exportDone: window.e2eExport !== null })));`,
+            [JSON.stringify({ cmd: 'export_lightroom', args: { rawFolder: raw, items, includeNon: false, labels: { coeur: 'Grün', peut: 'Gelb', non: 'Rot' } } })],
+          ),
+        );
+        assert.ok(Array.isArray(during.monitors.ok), JSON.stringify(during.monitors));
+        assert.equal(during.exportDone, false, `the export had already ended when list_monitors answered (${during.ms} ms)`);
+        const exported = await s.waitFor(
+          async () => {
+            const text = await s.execute('return window.e2eExport');
+            return text === null ? false : JSON.parse(text);
+          },
+          { what: 'the export answer', timeoutMs: 180000 },
+        );
+        assert.deepEqual(exported, { ok: { created: 0, updated: 10_000, missing: [] } });
+      });
+      // Every sidecar patched; its backup left as it was.
+      for (const i of [0, 4321, 9999]) {
+        const stem = path.join(raw, `IMG_${String(i).padStart(5, '0')}`);
+        const text = fs.readFileSync(`${stem}.xmp`, 'utf8');
+        assert.match(text, /xmp:Rating="5"/);
+        assert.match(text, /crs:HasSettings="True"/);
+        assert.match(text, new RegExp(`photo ${i}<`));
+        assert.equal(fs.readFileSync(`${stem}.xmp.bak`, 'utf8'), editorSidecar(i));
+      }
     },
   },
 ];
