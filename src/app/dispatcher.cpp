@@ -1,13 +1,13 @@
 #include "app/dispatcher.hpp"
 
 #include <array>
-#include <mutex>
 #include <optional>
 #include <span>
 
 #include "app/app_state.hpp"
 #include "app/command_args.hpp"
 #include "app/commands.hpp"
+#include "app/kept_session_text.hpp"
 #include "app/session_arg_text.hpp"
 #include "app/session_queue.hpp"
 #include "framework/command_table.hpp"
@@ -52,33 +52,6 @@ void start_open_folder(Ctx c, fw::InvokeRequest& request) {
 // the request's text (or tree) on the queue and written there. The request
 // goes with the job, so a long session's arguments are freed off the main
 // thread too.
-// The room a save makes the session file's text in, kept from one save to
-// the next (app/session_arg_text.hpp). A save running while another holds it
-// uses a room of its own; buffers larger than the kept size are let go.
-class KeptSessionTextRoom {
-public:
-    KeptSessionTextRoom() : lock_(mutex_, std::try_to_lock) {
-        if (lock_.owns_lock()) room_ = &kept_;
-    }
-    ~KeptSessionTextRoom() {
-        if (!lock_.owns_lock()) return;
-        for (std::string* b : {&kept_.text, &kept_.spare})
-            if (b->capacity() > kKeep) std::string().swap(*b);
-        if (kept_.places.capacity() * sizeof(kept_.places[0]) > kKeep) decltype(kept_.places)().swap(kept_.places);
-    }
-    KeptSessionTextRoom(const KeptSessionTextRoom&) = delete;
-    KeptSessionTextRoom& operator=(const KeptSessionTextRoom&) = delete;
-    SessionTextRoom& operator*() { return *room_; }
-
-private:
-    static constexpr std::size_t kKeep = 64u << 20;
-    static inline std::mutex mutex_;
-    static inline SessionTextRoom kept_;
-    std::unique_lock<std::mutex> lock_;
-    SessionTextRoom own_;
-    SessionTextRoom* room_ = &own_;
-};
-
 void start_save_session(Ctx c, fw::InvokeRequest& request) {
     std::optional<std::string> folder_text;
     if (!request.payload_text.empty()) {
@@ -91,8 +64,8 @@ void start_save_session(Ctx c, fw::InvokeRequest& request) {
     queue_session_work(c.app, c.state, *folder, [&app = c.app, folder = *folder, request = std::move(request)]() mutable {
         fw::Answer answer = fw::guarded("save_session", [&]() -> fw::Answer {
             if (!request.payload_text.empty()) {
-                if (KeptSessionTextRoom room; session_file_text_from_args_text(request.payload_text, *room))
-                    return save_session_text(folder, (*room).text);
+                if (KeptSessionTextBuffer buffer; session_file_text_from_args_text(request.payload_text, *buffer))
+                    return save_session_text(folder, buffer->text);
                 if (auto session = session_from_args_text(request.payload_text)) return save_session(folder, *session);
                 fw::parse_payload(request);
             }
