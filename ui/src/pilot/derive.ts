@@ -1,7 +1,6 @@
 /** What the live-shoot screen derives from the session and its own state at every change. */
 
-import { photoSrc } from '../session/helpers';
-import type { Mark, Photo, TvShow } from '../session/types';
+import type { Mark, Photo } from '../session/types';
 
 export interface PilotState {
   /** The picked photo's name; null follows the latest. */
@@ -65,10 +64,4 @@ export const pickFor = (photos: readonly Photo[], photo: Photo): string | null =
 export function previousOf(photos: readonly Photo[], photo: Photo): Photo | null {
   const at = indexFromEnd(photos, photo.path);
   return at > 0 ? photos[at - 1] : null;
-}
-
-/** The TV message for a photo; `lastSrc` decides whether it is announced as new. */
-export function tvShowFor(photo: Photo | null, level: string | null, lastSrc: string | null): TvShow {
-  const src = photo ? photoSrc(photo.path) : null;
-  return { src, name: photo ? photo.name : null, level: photo ? level : null, fresh: src !== null && src !== lastSrc };
 }

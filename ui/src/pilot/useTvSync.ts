@@ -1,15 +1,7 @@
 import { useEffect, useRef } from 'react';
-import { emitTo } from '../bridge';
 import { useEvent } from '../bridge/useEvent';
-import type { Photo, TvShow } from '../session/types';
-import { tvShowFor } from './derive';
-
-export const TV_LABEL = 'tv';
-
-function send(message: TvShow): void {
-  // No TV window, or one closing: the next change sends again.
-  emitTo(TV_LABEL, 'tv-show', message).catch(() => {});
-}
+import type { Photo } from '../session/types';
+import { sendTvShow, TV_READY, tvShowFor } from '../tv/tvShow';
 
 /**
  * Keeps the TV window on the TV photo: with a TV, a message whenever the
@@ -33,11 +25,11 @@ export function useTvSync(withTv: boolean, photo: Photo | null, level: string | 
     lastKey.current = key;
     const message = tvShowFor(current.current.photo, current.current.level, lastSrc.current);
     lastSrc.current = message.src;
-    send(message);
+    sendTvShow(message);
   }, [withTv, path, level, showRating]);
 
-  useEvent('tv-ready', () => {
+  useEvent(TV_READY, () => {
     const { photo: p, level: l } = current.current;
-    send({ ...tvShowFor(p, l, null), fresh: false });
+    sendTvShow(tvShowFor(p, l));
   });
 }

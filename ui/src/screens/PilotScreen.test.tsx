@@ -7,7 +7,8 @@ vi.mock('../picture/decodePicture', async () => (await import('../test/fakePictu
 
 import { setLanguage } from '../i18n';
 import { photoSrc } from '../session/helpers';
-import type { Mark, OpenResult, Photo, TvShow } from '../session/types';
+import type { Mark, OpenResult, Photo } from '../session/types';
+import type { TvShow } from '../tv/tvShow';
 import { useSession } from '../session/useSession';
 import { emitTo, fire, invoke, resetFakeBridge } from '../test/fakeBridge';
 import { decodesAsked, decodesBegun, decodesDropped, holdPictures, pictureDecoded, pictureFailed, pictureLoaded, resetFakePictures, unreadable } from '../test/fakePictures';

@@ -75,10 +75,3 @@ export interface ExportResult {
   updated: number;
   missing: string[];
 }
-
-export interface TvShow {
-  src: string | null;
-  name: string | null;
-  level: string | null;
-  fresh: boolean;
-}

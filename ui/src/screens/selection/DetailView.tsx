@@ -1,15 +1,15 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { emitTo } from '../../bridge';
 import { t } from '../../i18n';
 import { formatError } from '../../session/formatError';
 import { isTyping, photoSrc } from '../../session/helpers';
 import { LEVELS, levelById } from '../../session/levels';
 import { ThumbnailTile } from '../../session/ThumbnailTile';
-import type { Mark, Photo, TvShow } from '../../session/types';
+import type { Mark, Photo } from '../../session/types';
 import { PeopleEditor } from '../../people/PeopleEditor';
 import { MaximizeButton } from '../../shell/MaximizeButton';
 import { IconBack, IconForward, IconGrid } from '../../theme/icons';
 import { useStagePicture } from '../../picture/useStagePicture';
+import { sendTvShow, tvShowFor } from '../../tv/tvShow';
 
 export interface DetailViewProps {
   /** The photo to show: it comes up, with everything said about it, once its picture is decoded. */
@@ -52,8 +52,7 @@ export function DetailView(props: DetailViewProps) {
   const shownName = photo?.name;
   useEffect(() => {
     if (shownPath === undefined || shownName === undefined) return;
-    const show: TvShow = { src: photoSrc(shownPath), name: shownName, level, fresh: false };
-    emitTo('tv', 'tv-show', show as unknown as Record<string, unknown>).catch(() => {});
+    sendTvShow(tvShowFor({ path: shownPath, name: shownName }, level));
   }, [shownPath, shownName, level]);
 
   const onLevel = (l: string | null) => photo && props.onLevel(photo, l);
