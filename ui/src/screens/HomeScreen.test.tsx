@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
 
 import { getLanguage, setLanguage, t, type TextKey } from '../i18n';
+import type { PhotoFeed } from '../session/photoFeed';
 import type { MonitorInfo, OpenResult } from '../session/types';
 import { deferred } from '../test/deferred';
 import { argsOf, fire, invoke, listen, resetFakeBridge } from '../test/fakeBridge';
@@ -37,6 +38,8 @@ const opened = (folder: string): OpenResult => ({
   photos: [{ name: 'a.jpg', path: `${folder}/a.jpg`, mtime: 1 }],
   session: { version: 1, photos: {} },
 });
+/** The photo feed handed over with the result. */
+const aFeed = expect.objectContaining({ attach: expect.any(Function), close: expect.any(Function) });
 
 function renderHome() {
   const onOpened = vi.fn();
@@ -128,7 +131,7 @@ describe('TV box', () => {
     fireEvent.click(startButton());
     await flush();
     expect(argsOf('open_tv')).toEqual([{ monitor: null }]);
-    expect(onOpened).toHaveBeenCalledWith(opened('/shoot'), 'pilot', true);
+    expect(onOpened).toHaveBeenCalledWith(opened('/shoot'), 'pilot', true, aFeed);
   });
 
   it('the search link searches again and resets the choice; a later failure keeps the choice', async () => {
@@ -183,7 +186,7 @@ describe('startSession', () => {
     const openedAt = invoke.mock.invocationCallOrder[invoke.mock.calls.findIndex(([c]) => c === 'open_folder')];
     expect(listenedAt).toBeLessThan(openedAt);
     expect(onOpened).toHaveBeenCalledTimes(1);
-    expect(onOpened).toHaveBeenCalledWith(opened('/Volumes/Shoot 1'), 'pilot', true);
+    expect(onOpened).toHaveBeenCalledWith(opened('/Volumes/Shoot 1'), 'pilot', true, aFeed);
   });
 
   it.each<[string, 'start' | 'review', boolean, string[], boolean, 'pilot' | 'selection']>([
@@ -200,7 +203,7 @@ describe('startSession', () => {
     await flush();
     expect(calls().filter((c) => c !== 'list_monitors')).toEqual(expected);
     expect(argsOf('open_folder')).toEqual([{ folder: '/shoot', watch }]);
-    expect(onOpened).toHaveBeenCalledWith(opened('/shoot'), target, false);
+    expect(onOpened).toHaveBeenCalledWith(opened('/shoot'), target, false, aFeed);
   });
 
   it('blocks both buttons while a start runs, and a second click starts nothing', async () => {
@@ -294,7 +297,7 @@ describe('startSession', () => {
     await flush();
     expect(alertText()).toBeNull();
     await act(async () => tv.resolve(null));
-    expect(onOpened).toHaveBeenCalledWith(opened('/shoot'), 'pilot', true);
+    expect(onOpened).toHaveBeenCalledWith(opened('/shoot'), 'pilot', true, aFeed);
   });
 
   it('photos announced during a slow open_tv reach the session with the result', async () => {
@@ -307,9 +310,9 @@ describe('startSession', () => {
     await flush();
     act(() => fire('photo-added', { name: 'b.jpg', path: '/shoot/b.jpg', mtime: 2 }));
     await act(async () => tv.resolve(null));
-    const [result] = onOpened.mock.calls[0] as [OpenResult];
-    const { peekFeed } = await import('../session/photoFeed');
-    expect(peekFeed(result)?.waiting.map((p) => p.name)).toEqual(['b.jpg']);
+    const [, , , feed] = onOpened.mock.calls[0] as [OpenResult, string, boolean, PhotoFeed];
+    expect(feed.closed).toBe(false);
+    expect(feed.waiting.map((p) => p.name)).toEqual(['b.jpg']);
   });
 });
 

@@ -4,6 +4,7 @@ import { openDialog } from '../bridge';
 import { t } from '../i18n';
 import { api } from '../session/api';
 import { formatError } from '../session/formatError';
+import type { PhotoFeed } from '../session/photoFeed';
 import type { MonitorInfo, OpenResult } from '../session/types';
 import { readLastFolder, readUseTv, writeUseTv } from '../settings/storage';
 import { MaximizeButton } from '../shell/MaximizeButton';
@@ -16,7 +17,8 @@ import { defaultMonitor } from './home/tvBox';
 import './home/home.css';
 
 export interface HomeScreenProps {
-  onOpened: (result: OpenResult, target: StartTarget, withTv: boolean) => void;
+  /** `feed` holds the photos announced since the folder began opening, and listens on: the session's. */
+  onOpened: (result: OpenResult, target: StartTarget, withTv: boolean, feed: PhotoFeed) => void;
   onTheme: () => void;
   onCredits: () => void;
 }
@@ -94,7 +96,7 @@ export function HomeScreen({ onOpened, onTheme, onCredits }: HomeScreenProps) {
     const outcome = await startSession({ folder, target, useTv, monitor: selected });
     starting.current = false;
     if (outcome.ok) {
-      onOpened(outcome.result, target, outcome.withTv);
+      onOpened(outcome.result, target, outcome.withTv, outcome.feed);
     } else if (mounted.current) {
       setError(outcome.message);
     }

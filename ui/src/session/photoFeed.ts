@@ -1,6 +1,6 @@
 import { listen } from '../bridge';
 import { pathIn } from './helpers';
-import type { OpenResult, Photo } from './types';
+import type { Photo } from './types';
 
 /**
  * The announced photos of one session, from before its folder is opened until
@@ -69,25 +69,4 @@ export function openPhotoFeed(folder: string): PhotoFeed {
       unlisten?.();
     },
   };
-}
-
-// The home screen hands the feed it opened before `open_folder` to the session
-// model together with the result; the model claims it when it takes the result.
-const handedOver = new WeakMap<OpenResult, PhotoFeed>();
-
-export function handOverFeed(result: OpenResult, feed: PhotoFeed): void {
-  handedOver.set(result, feed);
-}
-
-/** The feed handed over with `result`, still listening, without claiming it. */
-export function peekFeed(result: OpenResult): PhotoFeed | undefined {
-  const feed = handedOver.get(result);
-  return feed && !feed.closed ? feed : undefined;
-}
-
-/** Takes the feed handed over with `result`; a feed is claimed once. */
-export function claimFeed(result: OpenResult): PhotoFeed | undefined {
-  const feed = peekFeed(result);
-  handedOver.delete(result);
-  return feed;
 }

@@ -7,8 +7,8 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 import { closeWindow, fire, invoke, listenerCount, resetFakeBridge } from '../test/fakeBridge';
 import type { OpenResult, Photo } from './types';
 import { pathIn } from './helpers';
-import { handOverFeed, openPhotoFeed } from './photoFeed';
-import { useSession } from './useSession';
+import { openPhotoFeed, type PhotoFeed } from './photoFeed';
+import { useSession, type SessionModel } from './useSession';
 
 const photo = (name: string, mtime = 1, folder = '/shoot'): Photo => ({ name, path: `${folder}/${name}`, mtime });
 
@@ -20,7 +20,10 @@ function opened(folder = '/shoot', marks: OpenResult['session']['photos'] = {}):
 const saves = () => invoke.mock.calls.filter(([cmd]) => cmd === 'save_session').map(([, args]) => args);
 
 function mount(initial: OpenResult | null) {
-  return renderHook(({ result }) => useSession(result), { initialProps: { result: initial }, wrapper: StrictMode });
+  return renderHook<SessionModel | null, { result: OpenResult | null; feed?: PhotoFeed }>(({ result, feed }) => useSession(result, feed), {
+    initialProps: { result: initial },
+    wrapper: StrictMode,
+  });
 }
 
 beforeEach(() => {
@@ -186,10 +189,9 @@ describe('useSession', () => {
       act(() => fire('photo-added', photo('a.jpg'))); // also in the listing
       act(() => fire('photo-added', { nonsense: true }));
       const result = opened();
-      handOverFeed(result, feed);
       act(() => fire('photo-added', photo('d.jpg', 4))); // during open_tv, before the screen shows
       const hook = mount(null);
-      hook.rerender({ result });
+      hook.rerender({ result, feed });
       expect(hook.result.current!.photos.map((p) => p.name)).toEqual(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg']);
       await act(async () => {});
       // The session listens through the same feed: one listener, and it keeps receiving.

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { onBeforeClose } from '../bridge';
 import { createSaveQueue } from './saveQueue';
 import { api } from './api';
-import { claimFeed, openPhotoFeed, peekFeed } from './photoFeed';
+import { openPhotoFeed, type PhotoFeed } from './photoFeed';
 import type { Mark, OpenResult, Photo } from './types';
 
 export const SAVE_DELAY_MS = 300;
@@ -59,9 +59,11 @@ export function withField<K extends keyof Mark>(
 /**
  * The session model: photos (the opened list, then each announced photo
  * appended once by path), marks with their setters, and the debounced
- * saving of the whole marks map.
+ * saving of the whole marks map. `feed` is the feed the home screen opened
+ * before `open_folder`, handed over with its result; without one, or once it
+ * is closed, the session opens its own.
  */
-export function useSession(result: OpenResult | null | undefined): SessionModel | null {
+export function useSession(result: OpenResult | null | undefined, feed?: PhotoFeed | null): SessionModel | null {
   const [photos, setPhotos] = useState<Photo[]>([]);
   // Counts the announced photos pushed onto `photos`: each one re-renders the model.
   const [grown, setGrown] = useState(0);
@@ -75,7 +77,7 @@ export function useSession(result: OpenResult | null | undefined): SessionModel 
     setLoadedFrom(result);
     if (result) {
       // Photos announced while the folder was opening come right after the listed ones.
-      setPhotos(appendNew(result.photos ?? [], peekFeed(result)?.waiting ?? []));
+      setPhotos(appendNew(result.photos ?? [], feed && !feed.closed ? feed.waiting : []));
       setMarks(result.session?.photos ?? {});
     }
   }
@@ -95,15 +97,16 @@ export function useSession(result: OpenResult | null | undefined): SessionModel 
     if (!result) return;
     const list = photosRef.current;
     const known = new Set(list.map((p) => p.path));
-    const feed = claimFeed(result) ?? openPhotoFeed(result.folder ?? '');
-    feed.attach((photo) => {
+    // The handed-over feed serves once: closed, it listens no more (strict mode runs this twice).
+    const listening = feed && !feed.closed ? feed : openPhotoFeed(result.folder ?? '');
+    listening.attach((photo) => {
       if (known.has(photo.path)) return;
       known.add(photo.path);
       list.push(photo);
       setGrown((n) => n + 1);
     });
-    return () => feed.close();
-  }, [result]);
+    return () => listening.close();
+  }, [result, feed]);
 
   const mounted = useRef(true);
   useEffect(() => {

@@ -6,6 +6,7 @@ import { HomeScreen } from '../screens/HomeScreen';
 import { PilotScreen } from '../screens/PilotScreen';
 import { SelectionScreen } from '../screens/SelectionScreen';
 import { prefetchFirstScreen } from '../screens/selection/firstScreen';
+import type { PhotoFeed } from '../session/photoFeed';
 import { useSession } from '../session/useSession';
 import type { OpenResult } from '../session/types';
 import { ThemeDialog } from '../theme/ThemeDialog';
@@ -14,17 +15,18 @@ import type { ScreenId } from './screens';
 /** The control window: its screens, dialogs and intro. */
 export function MainShell() {
   const [screen, setScreen] = useState<ScreenId>('home');
-  const [openResult, setOpenResult] = useState<OpenResult | null>(null);
+  // The open result with the feed of the photos announced since it began opening.
+  const [opened, setOpened] = useState<{ result: OpenResult; feed: PhotoFeed } | null>(null);
   const [withTv, setWithTv] = useState(true);
   const [themeOpen, setThemeOpen] = useState(false);
   const [creditsOpen, setCreditsOpen] = useState(false);
   const [introShown, setIntroShown] = useState(true);
-  const seance = useSession(openResult);
+  const seance = useSession(opened?.result ?? null, opened?.feed);
 
-  const onOpened = (result: OpenResult, target: 'pilot' | 'selection', tv: boolean) => {
+  const onOpened = (result: OpenResult, target: 'pilot' | 'selection', tv: boolean, feed: PhotoFeed) => {
     // The grid's first thumbnails are on their way while it is drawn.
     if (target === 'selection') prefetchFirstScreen(result.photos ?? []);
-    setOpenResult(result);
+    setOpened({ result, feed });
     setWithTv(tv);
     setScreen(target);
   };

@@ -1,6 +1,6 @@
 import { api } from '../../session/api';
 import { formatError } from '../../session/formatError';
-import { handOverFeed, openPhotoFeed } from '../../session/photoFeed';
+import { openPhotoFeed, type PhotoFeed } from '../../session/photoFeed';
 import type { OpenResult } from '../../session/types';
 import { writeLastFolder } from '../../settings/storage';
 
@@ -14,12 +14,13 @@ export interface StartRequest {
   monitor: number | null;
 }
 
-export type StartOutcome = { ok: true; result: OpenResult; withTv: boolean } | { ok: false; message: string };
+export type StartOutcome = { ok: true; result: OpenResult; feed: PhotoFeed; withTv: boolean } | { ok: false; message: string };
 
 /**
  * Opens the session folder (watched for a live shoot), remembers it, and for a
  * live shoot with the TV opens the TV window. Photos announced from the moment
- * the folder starts opening travel with the result to the session model.
+ * the folder starts opening are kept by the feed that comes with the result,
+ * for the session model.
  * A failure comes back as the message to show; a failing TV window comes after
  * the folder was opened and remembered.
  */
@@ -30,8 +31,7 @@ export async function startSession({ folder, target, useTv, monitor }: StartRequ
     writeLastFolder(folder);
     const withTv = target === 'pilot' && useTv;
     if (withTv) await api.openTv(monitor);
-    handOverFeed(result, feed);
-    return { ok: true, result, withTv };
+    return { ok: true, result, feed, withTv };
   } catch (error) {
     feed.close();
     return { ok: false, message: formatError(error) };
