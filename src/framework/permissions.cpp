@@ -1,6 +1,7 @@
 #include "framework/permissions.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -72,17 +73,20 @@ constexpr std::string_view kWindowDefaults[] = {
     "cursor_position", "theme", "is_always_on_top", "activity_name", "scene_identifier",
     "internal_toggle_maximize",
 };
-constexpr std::string_view kWindowCommands[] = {
-    // the queries of the default set
-    "get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
-    "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
-    "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled", "title",
-    "current_monitor", "primary_monitor", "monitor_from_point", "available_monitors",
-    "cursor_position", "theme", "is_always_on_top", "activity_name", "scene_identifier",
-    "internal_toggle_maximize",
-    // what changes a window: only what is implemented
-    "set_fullscreen", "start_dragging", "toggle_maximize",
-};
+// What changes a window: only what is implemented.
+constexpr std::string_view kWindowChanges[] = {"set_fullscreen", "start_dragging", "toggle_maximize"};
+
+// The list `a` followed by the list `b`.
+template <std::size_t A, std::size_t B>
+constexpr std::array<std::string_view, A + B> joined(const std::string_view (&a)[A], const std::string_view (&b)[B]) {
+    std::array<std::string_view, A + B> out{};
+    std::copy(std::begin(a), std::end(a), out.begin());
+    std::copy(std::begin(b), std::end(b), out.begin() + A);
+    return out;
+}
+
+// The queries of the default set, then the changes.
+constexpr auto kWindowCommands = joined(kWindowDefaults, kWindowChanges);
 
 constexpr std::string_view kDialogDefaults[] = {"message", "save", "open"};
 
