@@ -4,7 +4,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB MF_TEST_SUPPORT CONFIGURE_DEPENDS tests/support/*.cpp)
-add_library(morrowfell_test_support STATIC ${MF_TEST_SUPPORT} tests/support/empty.cpp)
+add_library(morrowfell_test_support STATIC ${MF_TEST_SUPPORT})
 target_include_directories(morrowfell_test_support PUBLIC tests)
 target_link_libraries(morrowfell_test_support PUBLIC morrowfell_app morrowfell_framework_headless
   PkgConfig::JPEG PkgConfig::PNG GTest::gtest GTest::gmock)

@@ -31,16 +31,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Under a private X server, for the tests that open GTK windows.
 layer "native tests (ctest)" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   ctest --test-dir build-test --output-on-failure -j "$jobs" -LE fuzz
-if [ -f ui/package.json ]; then
-  layer "front-end tests (vitest)" bash -c 'cd ui && npm test'
-  layer "front-end type check (tsc)" bash -c 'cd ui && npm run typecheck'
-  layer "lint" bash scripts/lint.sh build-test
-else
-  echo "(no ui/package.json: front-end tests skipped)"
-fi
-if [ -f tests/fuzz/run.sh ]; then
-  layer "fuzz runs" env FUZZ_BUILD_DIR="$PWD/build-test/fuzz" bash tests/fuzz/run.sh
-fi
+layer "front-end tests (vitest)" bash -c 'cd ui && npm test'
+layer "front-end type check (tsc)" bash -c 'cd ui && npm run typecheck'
+layer "lint" bash scripts/lint.sh build-test
+layer "fuzz runs" env FUZZ_BUILD_DIR="$PWD/build-test/fuzz" bash tests/fuzz/run.sh
 layer "end-to-end checks (Xvfb + WebKitWebDriver)" node tests/e2e/run.mjs --binary build-test/morrowfell
 
 echo
