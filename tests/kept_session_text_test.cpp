@@ -20,8 +20,8 @@ std::string save_args(int save, int turn) {
     std::string photos;
     for (int i = 0; i < 50; ++i) {
         if (i > 0) photos += ',';
-        photos += "\"IMG_" + std::to_string(49 - i) + ".jpg\":{\"comment\":\"save " + std::to_string(save) +
-                  " turn " + std::to_string(turn) + "\",\"level\":\"coeur\"}";
+        photos += "\"IMG_" + std::to_string(49 - i) + ".jpg\":{\"comment\":\"save " + std::to_string(save) + " turn " +
+                  std::to_string(turn) + "\",\"level\":\"coeur\"}";
     }
     return R"({"folder":"/s","session":{"version":)" + std::to_string(save) + R"(,"photos":{)" + photos + "}}}";
 }
@@ -56,7 +56,8 @@ TEST(KeptSessionTextBuffer, SavesOnManyThreadsEachGetTheirOwnText) {
                 for (int turn = 0; turn < 200 && fault.empty(); ++turn) {
                     const std::string args = save_args(save, turn);
                     KeptSessionTextBuffer buffer;
-                    if (!mf::session_file_text_from_args_text(args, *buffer)) fault = "not read";
+                    if (!mf::session_file_text_from_args_text(args, *buffer))
+                        fault = "not read";
                     else if (buffer->text != mf::session_file_text_from_args_text(args))
                         fault = "turn " + std::to_string(turn) + " wrote another save's text";
                 }
