@@ -97,8 +97,6 @@ public:
     // waits behind a queue of photo decodes.
     void spawn_file_open(std::function<void()> job) { opens_.submit(std::move(job)); }
     const AppConfig& config() const { return *options_.config; }
-    WebKitWebContext* web_context() const { return context_.get(); }
-    bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
     // The one way a window closes, whatever asked (its close button, a close
     // request, the page itself, the automation driver): when the application
