@@ -2,37 +2,33 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <utility>
 
 #include "base/fatal.hpp"
 #include "framework/cache_dir.hpp"
+#include "framework/gtk/bridge.hpp"
+#include "framework/gtk/guarded.hpp"
+#include "framework/gtk/page_close.hpp"
 #include "framework/gtk/page_rendering.hpp"
 #include "framework/gtk/signal.hpp"
+#include "framework/gtk/user_data.hpp"
+#include "framework/gtk/window_focus.hpp"
+#include "framework/gtk/window_keys.hpp"
 #include "framework/semver.hpp"
 
 namespace mf::fw::gtk {
 
 namespace {
 
-// Runs a queued function; exceptions never cross into GLib.
+using Queued = std::function<void()>;
+
 gboolean run_queued(gpointer data) {
-    auto* fn = static_cast<std::function<void()>*>(data);
-    try {
-        (*fn)();
-    } catch (const std::exception& e) {
-        fatal(std::string("internal error on the main thread: ") + e.what());
-    } catch (...) {
-        fatal("internal error on the main thread");
-    }
+    guarded("on the main thread", UserData<Queued>::of(data));
     return G_SOURCE_REMOVE;
 }
 
-void delete_queued(gpointer data) { delete static_cast<std::function<void()>*>(data); }
-
-void queue_on_main(std::function<void()> fn) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_queued, new std::function<void()>(std::move(fn)),
-                    delete_queued);
+void queue_on_main(Queued fn) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_queued, UserData<Queued>::make(std::move(fn)), UserData<Queued>::destroy);
 }
 
 GdkRGBA to_gdk(std::uint32_t rgba) {
@@ -64,7 +60,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
         webkit_application_info_set_version(info.get(), static_cast<guint64>(v->major),
                                             static_cast<guint64>(v->minor), static_cast<guint64>(v->patch));
     webkit_automation_session_set_application_info(session, info.get());
-    connect(session, kCreateWebView, on_automation_create_web_view, app);
+    connect<on_automation_create_web_view>(session, kCreateWebView, app);
 }
 #endif
 
@@ -94,7 +90,7 @@ GtkApp::GtkApp(GtkAppOptions options)
 
 #if MORROWFELL_AUTOMATION
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-    connect(context_.get(), kAutomationStarted, on_automation_started, this);
+    connect<on_automation_started>(context_.get(), kAutomationStarted, this);
 #endif
 
     register_schemes();
@@ -204,34 +200,22 @@ gboolean GtkApp::on_configure(GtkWidget* widget, GdkEventConfigure* event, GtkAp
     const bool resized = now.width != w->last.width || now.height != w->last.height;
     w->last = now;
     std::string label = w->label;  // the listener may close windows
-    try {
-        if (resized) app->notify(label, WindowEvent::Resized);
-        if (moved) app->notify(label, WindowEvent::Moved);
-    } catch (const std::exception& e) {
-        fatal(std::string("internal error in a window event: ") + e.what());
-    }
+    if (resized) app->notify(label, WindowEvent::Resized);
+    if (moved) app->notify(label, WindowEvent::Moved);
     return FALSE;
 }
 
 gboolean GtkApp::on_focus(GtkWidget* widget, GdkEventFocus* event, GtkApp* app) {
     if (Window* w = app->find(widget)) {
         std::string label = w->label;
-        try {
-            app->notify(label, event->in ? WindowEvent::Focused : WindowEvent::Unfocused);
-        } catch (const std::exception& e) {
-            fatal(std::string("internal error in a window event: ") + e.what());
-        }
+        app->notify(label, event->in ? WindowEvent::Focused : WindowEvent::Unfocused);
     }
     return FALSE;
 }
 
 gboolean GtkApp::on_delete(GtkWidget* widget, GdkEvent*, GtkApp* app) {
     if (Window* w = app->find(widget)) {
-        try {
-            app->close_window(*w);
-        } catch (const std::exception& e) {
-            fatal(std::string("internal error closing a window: ") + e.what());
-        }
+        app->close_window(*w);
         return TRUE;  // close_window destroys it, now or once its page has finished
     }
     return FALSE;
@@ -246,11 +230,7 @@ void GtkApp::on_destroy(GtkWidget* widget, GtkApp* app) {
         if (auto* ucm = webkit_web_view_get_user_content_manager(gone->view))
             g_signal_handlers_disconnect_matched(ucm, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, gone.get());
         g_signal_handlers_disconnect_matched(gone->view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, app);
-        try {
-            app->notify(gone->label, WindowEvent::Destroyed);
-        } catch (const std::exception& e) {
-            fatal(std::string("internal error in a window event: ") + e.what());
-        }
+        app->notify(gone->label, WindowEvent::Destroyed);
         if (app->windows_.empty() && app->loop_running_) {
             app->loop_running_ = false;
             gtk_main_quit();
@@ -334,11 +314,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, GtkApp*) { return nullptr; }
 // The page (window.close()) or the automation driver asks the view to close.
 void on_close(WebKitWebView* view, GtkApp* app) {
-    try {
-        if (GtkApp::Window* w = app->find(view)) app->close_window(*w);
-    } catch (const std::exception& e) {
-        fatal(std::string("internal error closing a window: ") + e.what());
-    }
+    if (GtkApp::Window* w = app->find(view)) app->close_window(*w);
 }
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, GtkApp*) {
     // A crashed page would leave a blank window; load it again.
@@ -346,16 +322,6 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }
 
 }  // namespace
-
-// Defined in bridge.cpp.
-void attach_bridge(GtkApp& app, GtkApp::Window& window, WebKitUserContentManager* ucm);
-void open_external(GtkApp& app, std::string_view uri);
-// Defined in page_close.cpp.
-void keep_page_from_closing(WebKitUserContentManager* ucm);
-// Defined in window_keys.cpp.
-void attach_window_keys(GtkApp& app, GtkWindow* window);
-// Defined in window_focus.cpp.
-void show_without_focus(GtkApp& app, GtkApp::Window& window);
 
 std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::optional<WindowConfig> limits) {
     if (spec.label.empty()) return std::unexpected(std::string("a window label cannot be empty"));
@@ -405,16 +371,16 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
     keep_page_from_closing(ucm.get());
     attach_window_keys(*this, window);
 
-    connect(view, kDecidePolicy, on_decide_policy, this);
-    connect(view, kCreate, on_create, this);
-    connect(view, kClose, on_close, this);
-    connect(view, kWebProcessTerminated, on_web_process_terminated, this);
+    connect<on_decide_policy>(view, kDecidePolicy, this);
+    connect<on_create>(view, kCreate, this);
+    connect<on_close>(view, kClose, this);
+    connect<on_web_process_terminated>(view, kWebProcessTerminated, this);
     GtkWidget* widget = GTK_WIDGET(window);
-    connect(widget, kDeleteEvent, on_delete, this);
-    connect(widget, kConfigureEvent, on_configure, this);
-    connect(widget, kFocusInEvent, on_focus, this);
-    connect(widget, kFocusOutEvent, on_focus, this);
-    connect(widget, kDestroy, on_destroy, this);
+    connect<on_delete>(widget, kDeleteEvent, this);
+    connect<on_configure>(widget, kConfigureEvent, this);
+    connect<on_focus>(widget, kFocusInEvent, this);
+    connect<on_focus>(widget, kFocusOutEvent, this);
+    connect<on_destroy>(widget, kDestroy, this);
 
     for (const auto& hook : options_.commands.web_view_hooks()) hook(raw->label, window, view);
 
@@ -447,13 +413,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                                  WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
                              (mods & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
     if (new_window) {
-        if (!own && webkit_navigation_action_is_user_gesture(action)) {
-            try {
-                open_external(*app, uri);
-            } catch (const std::exception& e) {
-                fatal(std::string("internal error opening a link: ") + e.what());
-            }
-        }
+        if (!own && webkit_navigation_action_is_user_gesture(action)) open_external(*app, uri);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }

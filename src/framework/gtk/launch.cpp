@@ -18,13 +18,11 @@
 #include "framework/gtk/page_rendering.hpp"
 #include "framework/gtk/plugins.hpp"
 #include "framework/gtk/single_instance.hpp"
+#include "framework/gtk/stop_signals.hpp"
 #include "framework/permissions.hpp"
 #include "framework/semver.hpp"
 
 namespace mf::fw::gtk {
-
-// Defined in stop_signals.cpp.
-void close_on_stop_signals(GtkApp& app);
 
 namespace {
 

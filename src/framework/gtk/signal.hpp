@@ -44,16 +44,6 @@ gulong connect(Instance* instance, Signal<Instance, R(Args...)> signal, Data* da
     return g_signal_connect(instance, name.c_str(), reinterpret_cast<GCallback>(&Call::run), data);
 }
 
-// Connects handler(instance, args..., data). `data` is the handler's own;
-// disconnecting by data finds it. `detail` narrows a detailed signal.
-template <typename Instance, typename R, typename... Args, typename Data>
-gulong connect(Instance* instance, Signal<Instance, R(Args...)> signal,
-               std::type_identity_t<R (*)(Instance*, Args..., Data*)> handler, Data* data,
-               const char* detail = nullptr) {
-    const std::string name = detail ? std::string(signal.name) + "::" + detail : std::string(signal.name);
-    return g_signal_connect(instance, name.c_str(), reinterpret_cast<GCallback>(handler), data);
-}
-
 // Connects a callable (a lambda with what it captures) called as
 // handler(instance, args...); it lives as long as the connection.
 template <typename Instance, typename R, typename... Args, typename F>

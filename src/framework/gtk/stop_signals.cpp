@@ -4,19 +4,20 @@
 // within its grace, and the event loop ends once the last window has gone, so
 // the process exits with the loop's exit code.
 
+#include "framework/gtk/stop_signals.hpp"
+
 #include <csignal>
 #include <vector>
 
 #include <glib-unix.h>
 
-#include "framework/gtk/gtk_app.hpp"
+#include "framework/gtk/guarded.hpp"
 
 namespace mf::fw::gtk {
 
 namespace {
 
-gboolean on_stop_signal(gpointer data) {
-    auto* app = static_cast<GtkApp*>(data);
+gboolean close_on_stop(GtkApp* app) {
     if (GtkApp::Window* main = app->find(app->config().main_window.label)) {
         // Like its close button; a second signal while it finishes changes nothing.
         gtk_window_close(main->window);
@@ -37,6 +38,10 @@ gboolean on_stop_signal(gpointer data) {
     }
     for (GtkWindow* window : rest) gtk_window_close(window);
     return G_SOURCE_CONTINUE;
+}
+
+gboolean on_stop_signal(gpointer app) {
+    return guarded("closing on a stop signal", [&] { return close_on_stop(static_cast<GtkApp*>(app)); });
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 // is shown; from then on the new window takes the focus like any other (a
 // click on it).
 
+#include "framework/gtk/window_focus.hpp"
+
 #include <string>
 
-#include "framework/gtk/gtk_app.hpp"
 #include "framework/gtk/signal.hpp"
 
 namespace mf::fw::gtk {
