@@ -101,25 +101,17 @@ bool automation_requested(int argc, char** argv) {
 }  // namespace
 
 void launch(int argc, char** argv, LaunchOptions launch) {
-    // The builder: the registry of framework and plugin commands.
     GtkAppOptions options;
-
-    // The application's plugins, opener first.
     register_opener_plugin(options.commands);
     register_dialog_plugin(options.commands);
 
-    // The application's commands as the invoke handler. The handle they
-    // need exists once the application is built (below).
+    // The handle the application's commands need exists once the
+    // application is built (below).
     static AppHandle* handle = nullptr;
     options.invoke = [invoke = std::move(launch.invoke)](InvokeRequest& request) { return invoke(*handle, request); };
-
-    // The one window-event rule.
     options.window_listener = std::move(launch.window_listener);
-
-    // How long each window's page may take to finish before its window goes.
     options.close_grace = std::move(launch.close_grace);
 
-    // The application context.
     Context ctx = build_context_on_big_stack();
     options.config = ctx.config;
 
@@ -128,7 +120,6 @@ void launch(int argc, char** argv, LaunchOptions launch) {
     const std::string identifier(ctx.config->identifier);
     g_set_prgname(identifier.c_str());
 
-    // The application.
     choose_page_rendering();
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
@@ -167,10 +158,7 @@ void launch(int argc, char** argv, LaunchOptions launch) {
             gtk_window_present(main->window);
     });
 
-    // Asked to stop, the application closes as when its main window is closed.
     close_on_stop_signals(*app);
-
-    // The event loop; `main` is built once it runs.
     int code = app->run();
 
     // The loop's exit code is the process's. The application and its
