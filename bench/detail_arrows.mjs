@@ -4,15 +4,15 @@
 // JPEGs (distinct files), ended at once, the detail view opened on the first
 // photo, then the right arrow pressed once the neighbours have had their time
 // to be made ahead (--pause ms between presses). For each press:
-//   - from the key event to the first animation frame after the next photo's
-//     picture entered the stage (the frame that shows it);
+//   - from the key event to the frame after the one that drew the next
+//     photo's picture on the stage (that frame's drawing done);
 //   - the full-size JPEG decodes of the application's processes during the
 //     press (libdecode_counter.so, preloaded): the neighbour made ahead is
 //     one; the TV showing the same photo should add none.
 // Beside it, in the same window: the frame interval the machine gives a plain
 // page (animation frames of a plain text page over the view for three
-// seconds). Goal: the press shown in at most one frame over that interval,
-// and at most 50 ms.
+// seconds). Goal: the press shown in at most one frame over that interval
+// (the key's frame and the one after it), and at most 50 ms.
 //
 //   node bench/detail_arrows.mjs [--binary build-test/morrowfell] [presses=12] [pause=1500]
 // Needs a build with -DMORROWFELL_AUTOMATION=ON and the targets thumbnail_bench
@@ -87,7 +87,11 @@ try {
           if (!p || p.inserted) continue;
           p.inserted = performance.now();
           p.name = n.getAttribute('alt');
-          requestAnimationFrame((t) => { p.frame = t; });
+          // The frame after the one that drew it: the drawing is done.
+          requestAnimationFrame((t1) => {
+            p.first = t1;
+            requestAnimationFrame((t) => { p.frame = t; });
+          });
         }
       }).observe(document.body, { childList: true, subtree: true });
       return true;`);
@@ -100,7 +104,7 @@ try {
       await sleep(pause);
       const p = await s.execute('return window.__presses.at(-1)');
       if (p.name !== order[i]) throw new Error(`press ${i} showed ${p.name}, not ${order[i]}`);
-      rows.push({ ms: p.frame - p.key, decodes: fullDecodes() - before });
+      rows.push({ ms: p.frame - p.key, script: p.inserted - p.key, first: p.first - p.inserted, drawn: p.frame - p.first, decodes: fullDecodes() - before });
     }
     // The TV shows the last photo.
     await switchTo(s, handles.tv);
@@ -131,6 +135,8 @@ try {
     console.log(`\n${presses} arrow presses, ${pause} ms apart, 24-megapixel photos, the TV following; load ${load()}`);
     console.log(`  key to the frame showing the next photo: median ${median(ms).toFixed(1)} ms, p95 ${quantile(ms, 0.95).toFixed(1)} ms, worst ${Math.max(...ms).toFixed(1)} ms`);
     console.log(`    each: ${ms.map((x) => x.toFixed(0)).join(' ')}`);
+    const part = (k) => median(rows.map((r) => r[k])).toFixed(1);
+    console.log(`    medians: key to the picture in the document ${part('script')} ms, to the next frame ${part('first')} ms, that frame drawn ${part('drawn')} ms`);
     console.log(`  full-size decodes per press (the new neighbour, and the TV): ${rows.map((r) => r.decodes).join(' ')}`);
     console.log(`  the TV shows ${tvSrc?.includes(encodeURIComponent(order[presses])) ? 'the last photo' : `something else: ${tvSrc}`}`);
     console.log(`  floor: a plain page's frame interval, median ${interval.toFixed(1)} ms, p95 ${quantile(plain, 0.95).toFixed(1)} ms (${plain.length} frames)`);
