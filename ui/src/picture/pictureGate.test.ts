@@ -97,6 +97,16 @@ describe('the picture gate', () => {
     expect(g.up()).toBe('c');
   });
 
+  it('starts the photos ahead when told to, after the wanted one is up', async () => {
+    const starts: (() => void)[] = [];
+    const g = setup({ later: (start) => starts.push(start) });
+    g.gate.want('b', ['a', 'c']);
+    await g.decoded('b');
+    expect(g.asked()).toEqual(['b']);
+    starts.forEach((start) => start());
+    expect(g.asked()).toEqual(['b', 'a', 'c']);
+  });
+
   it('holds back the photos ahead still loading while a wanted one is on its way', async () => {
     const g = setup();
     g.gate.want('b', ['a', 'c']);

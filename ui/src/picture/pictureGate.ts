@@ -58,13 +58,19 @@ export interface GateOptions {
    * the photo as shown, empty), or, when kept out, never comes up and what is
    * up stays.
    */
-  failed: 'comes up' | 'kept out';
+  failed?: 'comes up' | 'kept out';
+  /**
+   * Runs the start of the photos ahead, once the wanted one is up; a stage
+   * passes the frame after the one that draws it, so that their loading does
+   * not slow that frame down. At once by default.
+   */
+  later?: (start: () => void) => void;
 }
 
 export function createPictureGate<T>(
   decode: Decode,
   srcOf: (item: T) => string,
-  { failed }: GateOptions = { failed: 'comes up' },
+  { failed = 'comes up', later = (start) => start() }: GateOptions = {},
 ): PictureGate<T> {
   let settled: Settled<T> | null = null;
   let settledWish = 0;
@@ -115,8 +121,11 @@ export function createPictureGate<T>(
   };
 
   const makeAhead = () => {
-    if (target) return;
-    for (const [src, item] of wanted) if (src !== settled?.src && !loads.has(src)) start(item, src, 0);
+    if (target || wanted.size === 0) return;
+    later(() => {
+      if (target) return;
+      for (const [src, item] of wanted) if (src !== settled?.src && !loads.has(src)) start(item, src, 0);
+    });
   };
 
   const finish = (l: Load<T>, ok: boolean, picture: unknown) => {

@@ -6,6 +6,9 @@ import { createPictureGate, type Settled } from './pictureGate';
 
 const NONE: readonly Photo[] = [];
 
+/** After the frame that draws what just came up. */
+const afterNextFrame = (fn: () => void) => requestAnimationFrame(() => requestAnimationFrame(fn));
+
 /**
  * The photo whose picture is on a stage, for the photo the screen wants
  * there: it changes when the wanted photo's picture is decoded (or could
@@ -14,7 +17,7 @@ const NONE: readonly Photo[] = [];
  * wanted in.
  */
 export function useStagePicture(wanted: Photo | null, ahead: readonly Photo[] = NONE): Settled<Photo> | null {
-  const gate = useMemo(() => createPictureGate<Photo>(decodePicture, (p) => photoSrc(p.path)), []);
+  const gate = useMemo(() => createPictureGate<Photo>(decodePicture, (p) => photoSrc(p.path), { later: afterNextFrame }), []);
   const settled = useSyncExternalStore(gate.subscribe, gate.settled, gate.settled);
   // Before the frame is drawn: a picture made ahead shows in that very frame.
   useLayoutEffect(() => gate.want(wanted, ahead), [gate, wanted, ahead]);

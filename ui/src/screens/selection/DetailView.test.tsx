@@ -43,6 +43,8 @@ async function open(start: number, marks?: Record<string, Mark>) {
 }
 
 const key = (k: string) => act(async () => void fireEvent.keyDown(window, { key: k }));
+// The neighbours are asked for after the frame that draws the photo just up.
+const frames = () => act(() => new Promise((r) => setTimeout(r, 50)));
 const title = () => document.querySelector('.sel-detail h2')?.textContent ?? null;
 const position = () => screen.queryByTestId('position')?.textContent ?? null;
 const current = () => document.querySelector('.sel-strip-tile.current')?.getAttribute('aria-label');
@@ -63,6 +65,7 @@ describe('DetailView: the neighbours made ahead', () => {
     await open(2);
     expect(decodesAsked()).not.toContain(src(1));
     await act(async () => pictureDecoded(src(2)));
+    await frames();
     expect(decodesAsked().slice(-2).sort()).toEqual([src(1), src(3)]);
     await act(async () => {
       pictureDecoded(src(1));
@@ -73,6 +76,7 @@ describe('DetailView: the neighbours made ahead', () => {
     expect([title(), position(), stage()?.getAttribute('src')]).toEqual(['p3.jpg', '3 / 4', src(3)]);
     // p1 is no longer a neighbour: let go; p4 is asked for, p2 is still held.
     expect(picturesLetGo()).toEqual([src(1)]);
+    await frames();
     expect(decodesAsked().filter((s) => s === src(4))).toHaveLength(1);
     expect(decodesAsked().filter((s) => s === src(2))).toHaveLength(1);
     await act(async () => pictureDecoded(src(4)));
@@ -91,6 +95,7 @@ describe('DetailView: the neighbours made ahead', () => {
     expect(decodesAsked()).not.toContain(src(4));
     await act(async () => pictureDecoded(src(3)));
     expect(title()).toBe('p3.jpg');
+    await frames();
     expect(decodesAsked()).toContain(src(4));
   });
 });
