@@ -10,20 +10,9 @@ import { fileURLToPath } from 'node:url';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 
-// Shared widgets that still live in the shell, which composes the screens
-// using them, until they get a folder of their own below the screens; and the
-// TV view's test, which renders the root to show it is chosen for the TV.
+// The TV view's test, which renders the root to show it is chosen for the TV.
 // Each entry is [importing file, imported module], both relative to ui/src/.
-const FRONT_END_EXCEPTIONS = [
-  ['brand/CreditsDialog.tsx', 'shell/DialogFrame'],
-  ['theme/ThemeDialog.tsx', 'shell/DialogFrame'],
-  ['export/ExportDialog.tsx', 'shell/DialogFrame'],
-  ['pilot/PilotTopBar.tsx', 'shell/MaximizeButton'],
-  ['screens/HomeScreen.tsx', 'shell/MaximizeButton'],
-  ['screens/SelectionScreen.tsx', 'shell/MaximizeButton'],
-  ['screens/selection/DetailView.tsx', 'shell/MaximizeButton'],
-  ['tv/TvView.test.tsx', 'shell/AppRoot'],
-];
+const FRONT_END_EXCEPTIONS = [['tv/TvView.test.tsx', 'shell/AppRoot']];
 
 const findings = [];
 

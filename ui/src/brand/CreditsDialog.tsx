@@ -1,8 +1,8 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { appVersion, openUrl } from '../bridge';
 import { t } from '../i18n';
-import { DialogFrame } from '../shell/DialogFrame';
-import { IconCheck, IconHeart, IconLock } from '../theme/icons';
+import { DialogFrame } from '../widgets/DialogFrame';
+import { IconCheck, IconHeart, IconLock } from '../widgets/icons';
 import { LogoMark } from './LogoMark';
 import './credits.css';
 

@@ -1,7 +1,7 @@
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import { openDialog, saveDialog } from '../bridge';
 import { LANGUAGES, getLanguage, t, tPlural } from '../i18n';
-import { DialogFrame } from '../shell/DialogFrame';
+import { DialogFrame } from '../widgets/DialogFrame';
 import { api } from '../session/api';
 import { formatError } from '../session/formatError';
 import { folderName, pathIn } from '../session/helpers';
@@ -17,7 +17,7 @@ import {
   writeLightroomLang,
   type LightroomLang,
 } from '../settings/storage';
-import { IconCheck, IconSend } from '../theme/icons';
+import { IconCheck, IconSend } from '../widgets/icons';
 import { csvText } from './csvText';
 import { countWithLevel, exportList } from './exportList';
 import { LIGHTROOM_LABELS } from './lightroomLabels';

@@ -1,6 +1,6 @@
 import { useId, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { t } from '../i18n';
-import { IconClose, IconPeople } from '../theme/icons';
+import { IconClose, IconPeople } from '../widgets/icons';
 import { commitAddresses, holdsSeparator, missingFrom } from './addresses';
 import './people.css';
 

@@ -1,14 +1,14 @@
 import { useMemo, useRef, type FocusEvent } from 'react';
 import { PeopleEditor } from '../people/PeopleEditor';
-import { previousOf, ratedCount, waitingCount } from '../pilot/derive';
-import { PilotPanel } from '../pilot/PilotPanel';
-import { PilotStage } from '../pilot/PilotStage';
-import { PilotStrip } from '../pilot/PilotStrip';
-import { PilotTopBar } from '../pilot/PilotTopBar';
-import { usePilot } from '../pilot/usePilot';
-import { usePilotKeys } from '../pilot/usePilotKeys';
-import { useTvSync } from '../pilot/useTvSync';
-import '../pilot/pilot.css';
+import { previousOf, ratedCount, waitingCount } from './pilot/derive';
+import { PilotPanel } from './pilot/PilotPanel';
+import { PilotStage } from './pilot/PilotStage';
+import { PilotStrip } from './pilot/PilotStrip';
+import { PilotTopBar } from './pilot/PilotTopBar';
+import { usePilot } from './pilot/usePilot';
+import { usePilotKeys } from './pilot/usePilotKeys';
+import { useTvSync } from './pilot/useTvSync';
+import './pilot/pilot.css';
 import { api } from '../session/api';
 import type { SessionModel } from '../session/useSession';
 

@@ -1,8 +1,9 @@
 import { useState, type CSSProperties } from 'react';
 import { t } from '../i18n';
-import { DialogFrame } from '../shell/DialogFrame';
-import { IconCheck } from './icons';
+import { DialogFrame } from '../widgets/DialogFrame';
+import { IconCheck } from '../widgets/icons';
 import { THEMES, applyTheme, readStoredTheme, type Theme } from './themes';
+import './theme.css';
 
 function ThemeCard({ theme, selected, onPick }: { theme: Theme; selected: boolean; onPick: () => void }) {
   const cardStyle: CSSProperties = {

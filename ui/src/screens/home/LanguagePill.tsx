@@ -1,5 +1,5 @@
 import { LANGUAGES, setLanguage, t, useLanguage, type LangId } from '../../i18n';
-import { IconGlobe } from '../../theme/icons';
+import { IconGlobe } from '../../widgets/icons';
 
 /**
  * The language pill: globe, the current language's name and a chevron. The

@@ -1,6 +1,6 @@
 import { t } from '../../i18n';
 import type { MonitorInfo } from '../../session/types';
-import { IconTv } from '../../theme/icons';
+import { IconTv } from '../../widgets/icons';
 import { tvBoxText } from './tvBox';
 
 export interface TvBoxProps {

@@ -3,11 +3,11 @@ import { t } from '../../i18n';
 import { formatError } from '../../session/formatError';
 import { isTyping, photoSrc } from '../../session/helpers';
 import { LEVELS, levelById } from '../../session/levels';
-import { ThumbnailTile } from '../../session/ThumbnailTile';
+import { ThumbnailTile } from '../../widgets/ThumbnailTile';
 import type { Mark, Photo } from '../../session/types';
 import { PeopleEditor } from '../../people/PeopleEditor';
-import { MaximizeButton } from '../../shell/MaximizeButton';
-import { IconBack, IconForward, IconGrid } from '../../theme/icons';
+import { MaximizeButton } from '../../widgets/MaximizeButton';
+import { IconBack, IconForward, IconGrid } from '../../widgets/icons';
 import { useStagePicture } from '../../picture/useStagePicture';
 import { sendTvShow, tvShowFor } from '../../tv/tvShow';
 

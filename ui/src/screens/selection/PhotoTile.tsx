@@ -1,9 +1,9 @@
 import { memo } from 'react';
 import { t, tPlural } from '../../i18n';
 import { levelById } from '../../session/levels';
-import { ThumbnailTile } from '../../session/ThumbnailTile';
+import { ThumbnailTile } from '../../widgets/ThumbnailTile';
 import type { Mark, Photo } from '../../session/types';
-import { IconComment, IconPeople, IconSocial } from '../../theme/icons';
+import { IconComment, IconPeople, IconSocial } from '../../widgets/icons';
 
 export interface PhotoTileProps {
   photo: Photo;

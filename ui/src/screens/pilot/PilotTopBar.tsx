@@ -1,8 +1,8 @@
-import { LogoMark } from '../brand/LogoMark';
-import { t, tPlural } from '../i18n';
-import { folderName } from '../session/helpers';
-import { MaximizeButton } from '../shell/MaximizeButton';
-import { IconPause, IconPlay } from '../theme/icons';
+import { LogoMark } from '../../brand/LogoMark';
+import { t, tPlural } from '../../i18n';
+import { folderName } from '../../session/helpers';
+import { MaximizeButton } from '../../widgets/MaximizeButton';
+import { IconPause, IconPlay } from '../../widgets/icons';
 
 interface TopBarProps {
   folder: string;

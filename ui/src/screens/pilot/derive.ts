@@ -1,6 +1,6 @@
 /** What the live-shoot screen derives from the session and its own state at every change. */
 
-import type { Mark, Photo } from '../session/types';
+import type { Mark, Photo } from '../../session/types';
 
 export interface PilotState {
   /** The picked photo's name; null follows the latest. */

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
-import { isTyping } from '../session/helpers';
-import { LEVELS } from '../session/levels';
+import { isTyping } from '../../session/helpers';
+import { LEVELS } from '../../session/levels';
 
 export interface PilotKeyActions {
   rate: (level: string | null) => void;

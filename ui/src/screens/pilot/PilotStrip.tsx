@@ -1,8 +1,8 @@
 import { useEffect, useRef, type CSSProperties } from 'react';
-import { t } from '../i18n';
-import { levelById } from '../session/levels';
-import type { Mark, Photo } from '../session/types';
-import { ThumbnailTile } from '../session/ThumbnailTile';
+import { t } from '../../i18n';
+import { levelById } from '../../session/levels';
+import type { Mark, Photo } from '../../session/types';
+import { ThumbnailTile } from '../../widgets/ThumbnailTile';
 
 export const STRIP_LENGTH = 14;
 

@@ -1,6 +1,7 @@
 import { useEffect, useId, type ReactNode } from 'react';
 import { t } from '../i18n';
-import { IconClose } from '../theme/icons';
+import { IconClose } from './icons';
+import './dialog.css';
 
 export interface DialogFrameProps {
   /** The heading; the dialog is announced by it. */

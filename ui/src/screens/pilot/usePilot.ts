@@ -1,8 +1,8 @@
 import { useState } from 'react';
-import { useStagePicture } from '../picture/useStagePicture';
-import type { SessionModel } from '../session/useSession';
-import type { Photo } from '../session/types';
-import { readShowLevelOnTv, writeShowLevelOnTv } from '../settings/storage';
+import { useStagePicture } from '../../picture/useStagePicture';
+import type { SessionModel } from '../../session/useSession';
+import type { Photo } from '../../session/types';
+import { readShowLevelOnTv, writeShowLevelOnTv } from '../../settings/storage';
 import { browsePick, latestOf, nextLevel, pickFor, shownOf, tvPhotoOf } from './derive';
 
 export interface Pilot {

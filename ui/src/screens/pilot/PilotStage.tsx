@@ -1,7 +1,7 @@
 import { useState } from 'react';
-import { t } from '../i18n';
-import { photoSrc } from '../session/helpers';
-import type { Photo } from '../session/types';
+import { t } from '../../i18n';
+import { photoSrc } from '../../session/helpers';
+import type { Photo } from '../../session/types';
 
 interface StageProps {
   /** The photo whose picture is up; null while there is none yet. */

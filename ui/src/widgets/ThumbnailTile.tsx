@@ -1,8 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
-import { photoSrc } from './helpers';
-import { fileThumbnail, thumbnailCache, thumbnailKey } from './thumbnailCache';
-import { queueThumbnail } from './thumbnailQueue';
-import type { Photo } from './types';
+import { photoSrc } from '../session/helpers';
+import { fileThumbnail, thumbnailCache, thumbnailKey } from '../session/thumbnailCache';
+import { queueThumbnail } from '../session/thumbnailQueue';
+import type { Photo } from '../session/types';
+import './thumbnail.css';
 
 /** The nearest ancestor that scrolls: the margin is measured against what it shows, not only the window. */
 function scrollParent(element: Element): Element | null {

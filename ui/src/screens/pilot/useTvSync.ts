@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'react';
-import { useEvent } from '../bridge/useEvent';
-import type { Photo } from '../session/types';
-import { sendTvShow, TV_READY, tvShowFor } from '../tv/tvShow';
+import { useEvent } from '../../bridge/useEvent';
+import type { Photo } from '../../session/types';
+import { sendTvShow, TV_READY, tvShowFor } from '../../tv/tvShow';
 
 /**
  * Keeps the TV window on the TV photo: with a TV, a message whenever the

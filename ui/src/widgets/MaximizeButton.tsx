@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { isMaximized, onResized, toggleMaximize } from '../bridge';
 import { t } from '../i18n';
-import { IconMaximize, IconRestore } from '../theme/icons';
+import { IconMaximize, IconRestore } from './icons';
 
 /** The window buttons of macOS are drawn over the page; only there does the page offer its own maximise button. */
 const isMac = () => /mac/i.test(navigator.userAgent);

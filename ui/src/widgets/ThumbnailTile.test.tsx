@@ -7,9 +7,9 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridge
 import { deferred } from '../test/deferred';
 import { invoke, resetFakeBridge } from '../test/fakeBridge';
 import { cacheThumbnail, cachedThumbnail, resetThumbnailCache } from '../test/thumbnails';
-import { resetThumbnailQueue } from './thumbnailQueue';
+import { resetThumbnailQueue } from '../session/thumbnailQueue';
 import { ThumbnailTile } from './ThumbnailTile';
-import type { Photo } from './types';
+import type { Photo } from '../session/types';
 
 /** A controllable IntersectionObserver: `bringNear` reports every watched element as within the margin. */
 class FakeObserver {

@@ -1,7 +1,7 @@
 import type { CSSProperties, ReactNode } from 'react';
-import { t } from '../i18n';
-import { formatError } from '../session/formatError';
-import { LEVELS, levelById } from '../session/levels';
+import { t } from '../../i18n';
+import { formatError } from '../../session/formatError';
+import { LEVELS, levelById } from '../../session/levels';
 
 interface PanelProps {
   hasPhoto: boolean;
