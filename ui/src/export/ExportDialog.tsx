@@ -1,5 +1,6 @@
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import { openDialog, saveDialog } from '../bridge';
+import { useMounted } from '../hooks/useMounted';
 import { LANGUAGES, getLanguage, t, tPlural } from '../i18n';
 import { DialogFrame } from '../widgets/DialogFrame';
 import { api } from '../session/api';
@@ -60,14 +61,8 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
   const ids = useId();
 
   // Answers that arrive after the dialog closed are not shown anywhere.
-  const open = useRef(true);
+  const isOpen = useMounted();
   const busy = useRef(false);
-  useEffect(() => {
-    open.current = true;
-    return () => {
-      open.current = false;
-    };
-  }, []);
 
   // A message that appears below the fold of a low window is brought into view.
   const message = useRef<HTMLDivElement>(null);
@@ -86,8 +81,8 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
     if (folder === '') return;
     const names = exportList(items, withNon).map((item) => item.name);
     api.scanRaw(folder, names).then(
-      (answer) => open.current && setScan(answer),
-      (e) => open.current && setError(formatError(e)),
+      (answer) => isOpen() && setScan(answer),
+      (e) => isOpen() && setError(formatError(e)),
     );
   };
 
@@ -103,10 +98,10 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
     try {
       chosen = await openDialog({ directory: true, title: t('exp.rawDialog'), ...(rawFolder ? { defaultPath: rawFolder } : {}) });
     } catch (e) {
-      if (open.current) setError(formatError(e));
+      if (isOpen()) setError(formatError(e));
       return;
     }
-    if (chosen === null || !open.current) return;
+    if (chosen === null || !isOpen()) return;
     writeLastRawFolder(chosen);
     setRawFolder(chosen);
     setError(null);
@@ -127,7 +122,7 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
       if (rawFolder !== '') {
         writeLightroomLang(lrLang);
         const answer = await api.exportLightroom(rawFolder, toSend, includeNon, LIGHTROOM_LABELS[lrLang]);
-        if (open.current) setResult(answer);
+        if (isOpen()) setResult(answer);
       }
       if (csv) {
         const dest = await saveDialog({
@@ -139,10 +134,10 @@ export function ExportDialog({ seance, onClose }: ExportDialogProps) {
         if (dest !== null) await api.saveCsv(dest, items, csvText());
       }
     } catch (e) {
-      if (open.current) setError(formatError(e));
+      if (isOpen()) setError(formatError(e));
     } finally {
       busy.current = false;
-      if (open.current) setSending(false);
+      if (isOpen()) setSending(false);
     }
   };
 

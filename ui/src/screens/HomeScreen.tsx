@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Brand } from '../brand/Brand';
 import { openDialog } from '../bridge';
+import { useMounted } from '../hooks/useMounted';
 import { t } from '../i18n';
 import { api } from '../session/api';
 import { formatError } from '../session/formatError';
@@ -37,7 +38,7 @@ export function HomeScreen({ onOpened, onTheme, onCredits }: HomeScreenProps) {
 
   // A start runs once at a time, even for two clicks before the next render.
   const starting = useRef(false);
-  const mounted = useRef(true);
+  const isMounted = useMounted();
   // Only the latest search may set the displays.
   const searchRun = useRef(0);
 
@@ -45,23 +46,19 @@ export function HomeScreen({ onOpened, onTheme, onCredits }: HomeScreenProps) {
     const run = ++searchRun.current;
     api.listMonitors().then(
       (list) => {
-        if (!mounted.current || run !== searchRun.current) return;
+        if (!isMounted() || run !== searchRun.current) return;
         const rows = Array.isArray(list) ? list : [];
         setMonitors(rows);
         setSelected(defaultMonitor(rows));
       },
       () => {
-        if (mounted.current && run === searchRun.current) setMonitors([]);
+        if (isMounted() && run === searchRun.current) setMonitors([]);
       },
     );
-  }, []);
+  }, [isMounted]);
 
   useEffect(() => {
-    mounted.current = true;
     search();
-    return () => {
-      mounted.current = false;
-    };
   }, [search]);
 
   const chooseFolder = async () => {
@@ -71,11 +68,11 @@ export function HomeScreen({ onOpened, onTheme, onCredits }: HomeScreenProps) {
         defaultPath: folder === '' ? undefined : folder,
         title: t('home.folderDialog'),
       });
-      if (!mounted.current || typeof chosen !== 'string') return;
+      if (!isMounted() || typeof chosen !== 'string') return;
       setFolder(chosen);
       setError(null);
     } catch (e) {
-      if (mounted.current) setError(formatError(e));
+      if (isMounted()) setError(formatError(e));
     }
   };
 
@@ -97,10 +94,10 @@ export function HomeScreen({ onOpened, onTheme, onCredits }: HomeScreenProps) {
     starting.current = false;
     if (outcome.ok) {
       onOpened(outcome.result, target, outcome.withTv, outcome.feed);
-    } else if (mounted.current) {
+    } else if (isMounted()) {
       setError(outcome.message);
     }
-    if (mounted.current) setBusy(false);
+    if (isMounted()) setBusy(false);
   };
 
   return (

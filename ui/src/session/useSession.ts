@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { onBeforeClose } from '../bridge';
+import { useMounted } from '../hooks/useMounted';
 import { createSaveQueue } from './saveQueue';
 import { api } from './api';
 import { openPhotoFeed, type PhotoFeed } from './photoFeed';
@@ -108,13 +109,7 @@ export function useSession(result: OpenResult | null | undefined, feed?: PhotoFe
     return () => listening.close();
   }, [result, feed]);
 
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const isMounted = useMounted();
 
   // One waiting save per folder, each carrying the marks it was scheduled
   // with; all of them are written before the window closes.
@@ -123,10 +118,10 @@ export function useSession(result: OpenResult | null | undefined, feed?: PhotoFe
       (target, marks) =>
         api.saveSession(target, { version: 1, photos: marks }).then(
           () => {
-            if (mounted.current) setSaveError(null);
+            if (isMounted()) setSaveError(null);
           },
           (e: unknown) => {
-            if (mounted.current) setSaveError(e instanceof Error ? e.message : String(e));
+            if (isMounted()) setSaveError(e instanceof Error ? e.message : String(e));
           },
         ),
       SAVE_DELAY_MS,
