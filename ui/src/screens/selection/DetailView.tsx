@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { t } from '../../i18n';
 import { formatError } from '../../session/formatError';
-import { isTyping, photoSrc } from '../../session/helpers';
+import { photoSrc } from '../../session/helpers';
 import { LEVELS, levelById } from '../../session/levels';
 import { ThumbnailTile } from '../../widgets/ThumbnailTile';
 import type { Mark, Photo } from '../../session/types';
@@ -10,6 +10,8 @@ import { MaximizeButton } from '../../widgets/MaximizeButton';
 import { IconBack, IconForward, IconGrid } from '../../widgets/icons';
 import { useStagePicture } from '../../picture/useStagePicture';
 import { sendTvShow, tvShowFor } from '../../tv/tvShow';
+import { nextLevel } from '../pilot/derive';
+import { ratingKeyAction, useShortcuts } from '../shortcuts';
 
 export interface DetailViewProps {
   /** The photo to show: it comes up, with everything said about it, once its picture is decoded. */
@@ -57,31 +59,18 @@ export function DetailView(props: DetailViewProps) {
 
   const onLevel = (l: string | null) => photo && props.onLevel(photo, l);
 
-  // The keyboard reads the latest state through a ref: one listener while the view is shown.
-  const state = useRef({ level, prev, next, onGo, onLevel, onClose });
-  state.current = { level, prev, next, onGo, onLevel, onClose };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const s = state.current;
-      if (e.key === 'Escape') {
-        if (isTyping(e)) (e.target as HTMLElement).blur();
-        else s.onClose();
-        return;
-      }
-      if (isTyping(e) || e.metaKey || e.ctrlKey) return;
-      const byKey = LEVELS.find((l) => l.key === e.key);
-      if (byKey) s.onLevel(s.level === byKey.id ? null : byKey.id);
-      else if (e.key === '0' || e.key === 'Backspace') s.onLevel(null);
-      else if (e.key === 'ArrowLeft') {
-        if (s.prev) s.onGo(s.prev);
-      } else if (e.key === 'ArrowRight') {
-        if (s.next) s.onGo(s.next);
-      } else return;
-      e.preventDefault();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  // Rating a photo with the level it has clears it; Escape goes back to the grid.
+  useShortcuts(
+    (key) =>
+      ratingKeyAction(key, {
+        rate: (l) => onLevel(nextLevel(l, level ?? undefined)),
+        browse: (step) => {
+          const to = step < 0 ? prev : next;
+          if (to) onGo(to);
+        },
+      }),
+    onClose,
+  );
 
   // The strip keeps the current tile centred.
   const strip = useRef<HTMLDivElement>(null);
