@@ -19,7 +19,7 @@ inline constexpr char kJpegUnreadable[] = "JPEG illisible";
 // still leaves at least 480 pixels on one side.
 unsigned jpeg_scale_eighths(std::uint32_t width, std::uint32_t height);
 
-// The thumbnail road's decode: 8-bit grey or RGB at the reduced scale.
+// The decode for thumbnails: 8-bit grey or RGB at the reduced scale.
 // `needs_full_decode` is set instead of a picture for CMYK/YCCK files, which
 // go to the general decoder at full size.
 struct ScaledJpeg {

@@ -67,7 +67,7 @@ struct Decoded {
     std::uint16_t orientation = 1;  // still to be applied
 };
 
-std::expected<Decoded, std::string> decode_jpeg_road(const std::string& path, BudgetHold& hold) {
+std::expected<Decoded, std::string> decode_jpeg_for_thumbnail(const std::string& path, BudgetHold& hold) {
     const Fd fd = open_fd(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (!fd) return std::unexpected(os_error_text(errno));
     auto scaled = decode_jpeg_scaled(fd.get(), std::move(kept_decode_buffer), &hold);
@@ -84,7 +84,7 @@ std::expected<Decoded, std::string> decode_jpeg_road(const std::string& path, Bu
     return Decoded{std::move(picture), read_exif_orientation(path)};
 }
 
-std::expected<Decoded, std::string> decode_png_road(const std::string& path, BudgetHold& hold) {
+std::expected<Decoded, std::string> decode_png_for_thumbnail(const std::string& path, BudgetHold& hold) {
     auto picture = decode_image_file(path, &hold);
     if (!picture) return std::unexpected(picture.error());
     return Decoded{std::move(*picture), 1};
@@ -126,7 +126,7 @@ std::expected<std::string, std::string> make_thumbnail(std::string path, std::st
     // workers together never decode more than the budget at once.
     BudgetHold hold(thumbnail_decode_budget());
     const auto ext = path_extension(path);
-    auto decoded = ext && is_png_extension(*ext) ? decode_png_road(path, hold) : decode_jpeg_road(path, hold);
+    auto decoded = ext && is_png_extension(*ext) ? decode_png_for_thumbnail(path, hold) : decode_jpeg_for_thumbnail(path, hold);
     if (!decoded) return std::unexpected(decoded.error());
     Picture picture = std::move(decoded->picture);
     const std::uint16_t orientation = decoded->orientation;
