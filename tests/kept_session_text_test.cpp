@@ -29,7 +29,7 @@ std::string save_args(int save, int turn) {
 TEST(KeptSessionTextBuffer, TwoSavesAtOnceWriteIntoBuffersOfTheirOwn) {
     const std::string first_args = save_args(1, 0);
     const std::string second_args = save_args(2, 0);
-    mf::SessionTextRoom* kept = nullptr;
+    mf::SessionTextBuffers* kept = nullptr;
     {
         KeptSessionTextBuffer first;
         KeptSessionTextBuffer second;  // while the first still writes

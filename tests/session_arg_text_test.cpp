@@ -163,9 +163,9 @@ TEST(SessionArgText, FolderIsReadOnlyWhenItIsOneString) {
     }
 }
 
-// A save's room is kept from one save to the next: what an earlier save left
-// in it (a longer text, late marks put in order) never shows in a later one.
-TEST(SessionArgText, RoomKeptFromSaveToSave) {
+// A save's buffers are kept from one save to the next: what an earlier save
+// left in them (a longer text, late marks put in order) never shows in a later one.
+TEST(SessionArgText, BuffersKeptFromSaveToSave) {
     const std::string saves[] = {
         args_with(R"({"version":1,"photos":{"b":{"comment":"long enough to leave a tail"},"c":{},"a":{"level":"peut"},"d":{"social":true},"a":{"emails":["x@y.z"]}}})"),
         args_with(R"({"version":1,"photos":{"a":{"comment":"x"}}})"),
@@ -173,13 +173,13 @@ TEST(SessionArgText, RoomKeptFromSaveToSave) {
         args_with(R"({"version":1})"),
         args_with(R"({"version":1,"photos":{"b":{"social":true},"a":{}}})"),
     };
-    mf::SessionTextRoom room;
+    mf::SessionTextBuffers buffers;
     for (const auto& args : saves) {
         SCOPED_TRACE(args);
-        ASSERT_TRUE(mf::session_file_text_from_args_text(args, room));
+        ASSERT_TRUE(mf::session_file_text_from_args_text(args, buffers));
         const auto tree = tree_session(args);
         ASSERT_TRUE(tree.has_value()) << tree.error();
-        EXPECT_EQ(room.text, mf::session_file_text(*tree));
+        EXPECT_EQ(buffers.text, mf::session_file_text(*tree));
     }
 }
 

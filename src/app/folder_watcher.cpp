@@ -88,7 +88,7 @@ FolderWatcher::~FolderWatcher() {
 
 void FolderWatcher::run() {
     deliver_listing(WatchKind::present);
-    // Aligned for struct inotify_event; room for many events per read.
+    // Aligned for struct inotify_event; space for many events per read.
     alignas(struct inotify_event) char buffer[64 * 1024];
     pollfd fds[2] = {{inotify_fd_.get(), POLLIN, 0}, {wake_fd_.get(), POLLIN, 0}};
     for (;;) {

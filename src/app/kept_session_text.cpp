@@ -7,7 +7,7 @@ namespace mf {
 namespace {
 
 std::mutex g_kept_mutex;
-SessionTextRoom g_kept;  // under g_kept_mutex
+SessionTextBuffers g_kept;  // under g_kept_mutex
 
 }  // namespace
 

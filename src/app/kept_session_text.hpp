@@ -24,13 +24,13 @@ public:
     KeptSessionTextBuffer(const KeptSessionTextBuffer&) = delete;
     KeptSessionTextBuffer& operator=(const KeptSessionTextBuffer&) = delete;
 
-    SessionTextRoom& operator*() { return *buffers_; }
-    SessionTextRoom* operator->() { return buffers_; }
+    SessionTextBuffers& operator*() { return *buffers_; }
+    SessionTextBuffers* operator->() { return buffers_; }
 
 private:
     std::unique_lock<std::mutex> lock_;
-    SessionTextRoom own_;
-    SessionTextRoom* buffers_ = &own_;
+    SessionTextBuffers own_;
+    SessionTextBuffers* buffers_ = &own_;
 };
 
 }  // namespace mf

@@ -196,7 +196,7 @@ struct MarkTokens {
     void reset() {
         level = comment = {};
         level_escaped = comment_escaped = social = false;
-        emails.clear();  // keeps its room for the next mark
+        emails.clear();  // keeps its capacity for the next mark
     }
 };
 
@@ -279,13 +279,13 @@ bool same_name(const MarkPlace& a, const MarkPlace& b) {
 // order: from the first of them on the marks are only placed, then sorted
 // and merged with the ones already written, whose text is kept; a name given
 // twice keeps its later mark, as the records do.
-bool write_marks(JsonCursor& cur, std::string_view text, SessionTextRoom& room, bool& any) {
-    std::string& out = room.text;
+bool write_marks(JsonCursor& cur, std::string_view text, SessionTextBuffers& buffers, bool& any) {
+    std::string& out = buffers.text;
     if (!cur.consume('{')) return false;
     if (cur.consume('}')) return true;
     const std::size_t marks_start = out.size();
     const bool any_before = any;
-    std::vector<MarkPlace>& places = room.places;
+    std::vector<MarkPlace>& places = buffers.places;
     places.clear();
     std::deque<std::string> decoded_names;  // names given with escapes, kept for `places`
     std::size_t ordered = 0;  // how many marks at the start come in order
@@ -333,7 +333,7 @@ bool write_marks(JsonCursor& cur, std::string_view text, SessionTextRoom& room, 
     const auto rest = places.begin() + static_cast<std::ptrdiff_t>(ordered);
     std::stable_sort(rest, places.end(), by_name);
     std::inplace_merge(places.begin(), rest, places.end(), by_name);
-    std::string& merged = room.spare;
+    std::string& merged = buffers.spare;
     merged.clear();
     merged.reserve(out.size() + 2 * (cur.position() - late_from) + 64);  // the pretty layout about doubles a compact text
     merged.append(out, 0, marks_start);
@@ -362,8 +362,8 @@ bool write_marks(JsonCursor& cur, std::string_view text, SessionTextRoom& room, 
 
 // The session's file text, when it is an object whose version comes before
 // its photos (the head holds the version), as the page sends it.
-bool write_session(JsonCursor& cur, std::string_view args, SessionTextRoom& room) {
-    std::string& out = room.text;
+bool write_session(JsonCursor& cur, std::string_view args, SessionTextBuffers& buffers) {
+    std::string& out = buffers.text;
     std::uint32_t version = 0;
     bool has_photos = false;
     bool any = false;
@@ -371,7 +371,7 @@ bool write_session(JsonCursor& cur, std::string_view args, SessionTextRoom& room
         has_photos = true;
         if (!has_version) return false;
         begin_session_text(out, version);
-        return write_marks(c, args, room, any);
+        return write_marks(c, args, buffers, any);
     });
     if (!read) return false;
     if (!has_photos) begin_session_text(out, version);
@@ -410,16 +410,16 @@ std::optional<Session> session_from_args_text(std::string_view args) {
     return session;
 }
 
-bool session_file_text_from_args_text(std::string_view args, SessionTextRoom& room) {
-    room.text.clear();
-    room.text.reserve(2 * args.size() + 64);  // the pretty layout about doubles a page's compact text
-    return read_member(args, "session", [&](JsonCursor& cur) { return write_session(cur, args, room); });
+bool session_file_text_from_args_text(std::string_view args, SessionTextBuffers& buffers) {
+    buffers.text.clear();
+    buffers.text.reserve(2 * args.size() + 64);  // the pretty layout about doubles a page's compact text
+    return read_member(args, "session", [&](JsonCursor& cur) { return write_session(cur, args, buffers); });
 }
 
 std::optional<std::string> session_file_text_from_args_text(std::string_view args) {
-    SessionTextRoom room;
-    if (!session_file_text_from_args_text(args, room)) return std::nullopt;
-    return std::move(room.text);
+    SessionTextBuffers buffers;
+    if (!session_file_text_from_args_text(args, buffers)) return std::nullopt;
+    return std::move(buffers.text);
 }
 
 }  // namespace mf

@@ -61,18 +61,17 @@ struct MarkPlace {
 
 }  // namespace session_text
 
-// The memory a save makes the file's text in, which its owner keeps from one
-// save to the next: a long session's text (megabytes) then lands in pages
+// The buffers a save writes the file's text into, which their owner keeps from
+// one save to the next: a long session's text (megabytes) then lands in pages
 // already mapped rather than faulted in afresh for every save.
-struct SessionTextRoom {
+struct SessionTextBuffers {
     std::string text;   // the file's text
     std::string spare;  // for putting late marks in order
     std::vector<session_text::MarkPlace> places;
 };
 
-// The same into `room.text` (emptied first; the room's storage is reused);
-// false where the above gives nothing. The rest of the room means nothing
-// afterwards.
-bool session_file_text_from_args_text(std::string_view args, SessionTextRoom& room);
+// The same into `buffers.text` (emptied first; its storage is reused); false
+// where the above gives nothing. The other buffers mean nothing afterwards.
+bool session_file_text_from_args_text(std::string_view args, SessionTextBuffers& buffers);
 
 }  // namespace mf

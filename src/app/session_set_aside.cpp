@@ -38,7 +38,7 @@ std::string unreadable_session_name(std::chrono::system_clock::time_point when) 
     const std::time_t secs = std::chrono::system_clock::to_time_t(whole);
     std::tm utc{};
     ::gmtime_r(&secs, &utc);
-    char stamp[80];  // room for any field values, so nothing is ever cut
+    char stamp[80];  // large enough for any field values, so nothing is ever cut
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
     return std::string(kSessionFileName) + ".unreadable-" + stamp;
