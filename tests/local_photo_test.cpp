@@ -155,7 +155,7 @@ TEST(LocalPhoto, FifoIsRefusedWithoutWaitingForAWriter) {
 // photo above the read-whole limit is not read at all (it is streamed instead).
 TEST(LocalPhoto, ReadWholeGivesTheFileAsItIsNow) {
     ScratchFolder d;
-    mf::fw::HeldBytes cap(mf::fw::kHeldPhotoBytesCap);
+    mf::fw::PhotoMemoryCap cap(mf::fw::kPhotoMemoryCapBytes);
     const std::string big_jpeg = kJpeg + std::string(300000, 'x') + "end";
     d.write("photo.jpg", big_jpeg);
     auto photo = mf::fw::open_local_photo(d.file("photo.jpg"));
@@ -166,9 +166,9 @@ TEST(LocalPhoto, ReadWholeGivesTheFileAsItIsNow) {
         auto whole = mf::fw::read_local_photo(*photo, cap);
         ASSERT_TRUE(whole && *whole);
         EXPECT_EQ((*whole)->bytes(), big_jpeg);
-        EXPECT_EQ(cap.held(), big_jpeg.size());
+        EXPECT_EQ(cap.in_use(), big_jpeg.size());
     }
-    EXPECT_EQ(cap.held(), 0u);
+    EXPECT_EQ(cap.in_use(), 0u);
 
     ASSERT_EQ(::truncate(d.file("photo.jpg").c_str(), 1000), 0);
     auto shrunk = mf::fw::read_local_photo(*photo, cap);
@@ -180,19 +180,19 @@ TEST(LocalPhoto, ReadWholeGivesTheFileAsItIsNow) {
     auto too_large = mf::fw::read_local_photo(*photo, cap);
     ASSERT_TRUE(too_large);
     EXPECT_EQ(*too_large, nullptr);
-    EXPECT_EQ(cap.held(), 0u);
+    EXPECT_EQ(cap.in_use(), 0u);
 }
 
 // Before, 20 photos of 63 MiB asked at once were all read into memory: the
 // application grew by 2 GB. Many photos asked at once from many threads are
-// read whole only while the bytes held stay under the cap; the others are
+// read whole only while the bytes in memory stay under the cap; the others are
 // streamed, and each photo's share comes back when it is let go of.
-TEST(LocalPhoto, BytesHeldAtOnceStayUnderTheCap) {
+TEST(LocalPhoto, BytesInMemoryAtOnceStayUnderTheCap) {
     ScratchFolder d;
     constexpr std::size_t kPhoto = 3 << 20;
     constexpr int kRequests = 24;
     d.write("photo.jpg", kJpeg + std::string(kPhoto - kJpeg.size(), 'x'));
-    mf::fw::HeldBytes cap(10 << 20);  // room for three
+    mf::fw::PhotoMemoryCap cap(10 << 20);  // space for three
 
     std::atomic<std::uint64_t> peak{0};
     std::atomic<int> whole{0}, streamed{0};
@@ -200,19 +200,19 @@ TEST(LocalPhoto, BytesHeldAtOnceStayUnderTheCap) {
     std::vector<std::jthread> requests;
     for (int i = 0; i < kRequests; ++i)
         requests.emplace_back([&] {
-            std::unique_ptr<mf::fw::HeldPhoto> held;
+            std::unique_ptr<mf::fw::WholePhoto> kept;
             if (auto photo = mf::fw::open_local_photo(d.file("photo.jpg"))) {
                 auto got = mf::fw::read_local_photo(*photo, cap);
                 EXPECT_TRUE(got);
-                if (got) held = std::move(*got);
+                if (got) kept = std::move(*got);
             } else {
                 ADD_FAILURE() << "not opened";
             }
-            (held ? whole : streamed) += 1;
-            if (held) {
-                EXPECT_EQ(held->bytes().size(), kPhoto);
+            (kept ? whole : streamed) += 1;
+            if (kept) {
+                EXPECT_EQ(kept->bytes().size(), kPhoto);
             }
-            std::uint64_t now = cap.held(), seen = peak.load();
+            std::uint64_t now = cap.in_use(), seen = peak.load();
             while (now > seen && !peak.compare_exchange_weak(seen, now)) {
             }
             all_read.arrive_and_wait();  // every request holds what it got
@@ -221,17 +221,17 @@ TEST(LocalPhoto, BytesHeldAtOnceStayUnderTheCap) {
     EXPECT_LE(peak.load(), cap.cap());
     EXPECT_EQ(whole.load(), 3);
     EXPECT_EQ(streamed.load(), kRequests - 3);
-    EXPECT_EQ(cap.held(), 0u);
+    EXPECT_EQ(cap.in_use(), 0u);
 
-    // Once let go of, the room is there again.
+    // Once they are let go of, there is space again.
     auto photo = mf::fw::open_local_photo(d.file("photo.jpg"));
     ASSERT_TRUE(photo);
     auto again = mf::fw::read_local_photo(*photo, cap);
     ASSERT_TRUE(again && *again);
 }
 
-TEST(LocalPhoto, HeldBytesTakesOnlyWhatFits) {
-    mf::fw::HeldBytes cap(100);
+TEST(LocalPhoto, PhotoMemoryCapTakesOnlyWhatFits) {
+    mf::fw::PhotoMemoryCap cap(100);
     EXPECT_TRUE(cap.try_take(60));
     EXPECT_FALSE(cap.try_take(41));
     EXPECT_TRUE(cap.try_take(40));
@@ -239,7 +239,7 @@ TEST(LocalPhoto, HeldBytesTakesOnlyWhatFits) {
     cap.give_back(60);
     EXPECT_FALSE(cap.try_take(UINT64_MAX));  // no wrap-around
     EXPECT_TRUE(cap.try_take(60));
-    EXPECT_EQ(cap.held(), 100u);
+    EXPECT_EQ(cap.in_use(), 100u);
 }
 
 }  // namespace

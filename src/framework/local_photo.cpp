@@ -37,22 +37,22 @@ std::expected<LocalPhoto, Refusal> open_local_photo(const std::string& path) {
     return LocalPhoto{std::move(fd), size, header.format == PictureFormat::jpeg ? "image/jpeg" : "image/png"};
 }
 
-bool HeldBytes::try_take(std::uint64_t bytes) {
-    std::uint64_t now = held_.load();
+bool PhotoMemoryCap::try_take(std::uint64_t bytes) {
+    std::uint64_t now = in_use_.load();
     do {
         if (bytes > cap_ || now > cap_ - bytes) return false;
-    } while (!held_.compare_exchange_weak(now, now + bytes));
+    } while (!in_use_.compare_exchange_weak(now, now + bytes));
     return true;
 }
 
-void HeldBytes::give_back(std::uint64_t bytes) { held_.fetch_sub(bytes); }
+void PhotoMemoryCap::give_back(std::uint64_t bytes) { in_use_.fetch_sub(bytes); }
 
-std::expected<std::unique_ptr<HeldPhoto>, Refusal> read_local_photo(const LocalPhoto& photo, HeldBytes& cap) {
+std::expected<std::unique_ptr<WholePhoto>, Refusal> read_local_photo(const LocalPhoto& photo, PhotoMemoryCap& cap) {
     constexpr Refusal unreadable{500, "Internal Server Error"};
     if (photo.size > kReadWholeLimit || !cap.try_take(photo.size)) return nullptr;
     // Made first, so the share goes back whatever happens below.
-    auto held = std::make_unique<HeldPhoto>(std::string(), cap, photo.size);
-    std::string& bytes = held->bytes();
+    auto whole = std::make_unique<WholePhoto>(std::string(), cap, photo.size);
+    std::string& bytes = whole->bytes();
     bytes.resize(static_cast<std::size_t>(photo.size));
     std::size_t got = 0;
     while (got < bytes.size()) {
@@ -63,7 +63,7 @@ std::expected<std::unique_ptr<HeldPhoto>, Refusal> read_local_photo(const LocalP
         got += static_cast<std::size_t>(n);
     }
     bytes.resize(got);
-    return held;
+    return whole;
 }
 
 }  // namespace mf::fw

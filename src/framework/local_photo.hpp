@@ -22,7 +22,7 @@ namespace mf::fw {
 // the file's bytes there: a fake or giant photo (a 2 GiB file, a header
 // claiming 65,500 x 65,500 pixels) would take gigabytes and freeze both
 // windows. The largest camera JPEGs are about 100 megapixels and 80 MB, and
-// medium-format backs reach 150 megapixels; these bounds leave room for them
+// medium-format backs reach 150 megapixels; these bounds allow for them
 // and keep one decoded photo within 640 MB.
 inline constexpr std::uint64_t kMaxPhotoBytes = std::uint64_t{192} << 20;  // 192 MiB
 inline constexpr std::uint64_t kMaxPhotoPixels = 160'000'000;
@@ -51,40 +51,40 @@ inline constexpr std::uint64_t kReadWholeLimit = std::uint64_t{64} << 20;
 // The bytes of photos read whole and not yet let go of, across all requests,
 // kept under a cap: a photo that does not fit now is streamed from its file
 // instead, so many large photos asked at once cannot fill the memory.
-class HeldBytes {
+class PhotoMemoryCap {
 public:
-    explicit HeldBytes(std::uint64_t cap) : cap_(cap) {}
-    HeldBytes(const HeldBytes&) = delete;
-    HeldBytes& operator=(const HeldBytes&) = delete;
+    explicit PhotoMemoryCap(std::uint64_t cap) : cap_(cap) {}
+    PhotoMemoryCap(const PhotoMemoryCap&) = delete;
+    PhotoMemoryCap& operator=(const PhotoMemoryCap&) = delete;
 
-    // Takes `bytes` when they fit under the cap with what is held already.
+    // Takes `bytes` when they fit under the cap with what is in use already.
     bool try_take(std::uint64_t bytes);
     void give_back(std::uint64_t bytes);
-    std::uint64_t held() const { return held_.load(); }
+    std::uint64_t in_use() const { return in_use_.load(); }
     std::uint64_t cap() const { return cap_; }
 
 private:
     const std::uint64_t cap_;
-    std::atomic<std::uint64_t> held_{0};
+    std::atomic<std::uint64_t> in_use_{0};
 };
 
 // The cap of the application's asset scheme: four photos at the read-whole limit.
-inline constexpr std::uint64_t kHeldPhotoBytesCap = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kPhotoMemoryCapBytes = std::uint64_t{256} << 20;
 
 // A photo read whole, with its share of the cap, given back when dropped.
-class HeldPhoto {
+class WholePhoto {
 public:
-    HeldPhoto(std::string bytes, HeldBytes& from, std::uint64_t taken)
+    WholePhoto(std::string bytes, PhotoMemoryCap& from, std::uint64_t taken)
         : bytes_(std::move(bytes)), from_(&from), taken_(taken) {}
-    HeldPhoto(const HeldPhoto&) = delete;
-    HeldPhoto& operator=(const HeldPhoto&) = delete;
-    ~HeldPhoto() { from_->give_back(taken_); }
+    WholePhoto(const WholePhoto&) = delete;
+    WholePhoto& operator=(const WholePhoto&) = delete;
+    ~WholePhoto() { from_->give_back(taken_); }
 
     std::string& bytes() { return bytes_; }
 
 private:
     std::string bytes_;
-    HeldBytes* from_;
+    PhotoMemoryCap* from_;
     std::uint64_t taken_;
 };
 
@@ -92,6 +92,6 @@ private:
 // file shrank meanwhile. A null photo when it is larger than kReadWholeLimit
 // or does not fit under `cap` now: stream it from the file instead. A failed
 // read is a refusal.
-std::expected<std::unique_ptr<HeldPhoto>, Refusal> read_local_photo(const LocalPhoto& photo, HeldBytes& cap);
+std::expected<std::unique_ptr<WholePhoto>, Refusal> read_local_photo(const LocalPhoto& photo, PhotoMemoryCap& cap);
 
 }  // namespace mf::fw

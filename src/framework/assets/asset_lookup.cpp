@@ -15,7 +15,7 @@ const Asset* find_asset(std::string_view path) {
 std::expected<std::string, std::string> decompress_asset(const Asset& asset) {
     std::string out(asset.size, '\0');
     std::size_t out_size = out.size();
-    // One extra byte of room would let a longer stream pass unnoticed, so the
+    // One extra byte of capacity would let a longer stream pass unnoticed, so the
     // size is checked exactly.
     auto result = BrotliDecoderDecompress(asset.brotli.size(), asset.brotli.data(), &out_size,
                                           reinterpret_cast<uint8_t*>(out.data()));

@@ -48,8 +48,8 @@ public:
         if (!reply_) return;
         // Our references travel to the main thread and are let go there.
         run_on_main(main_, [reply = reply_.release(), js = js_.release(), a = std::move(a)] {
-            ReplyPtr held_reply(reply);
-            GObjectPtr<JSCContext> held_js(js);
+            ReplyPtr owned_reply(reply);
+            GObjectPtr<JSCContext> owned_js(js);
             if (a) {
                 // The answer travels as its JSON text and the page parses it:
                 // building the value here through the engine's C API costs

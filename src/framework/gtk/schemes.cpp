@@ -73,17 +73,17 @@ void serve_app(WebKitURISchemeRequest* request) {
     finish_owned(request, std::move(body), text, asset_content_type(path));
 }
 
-// The photos read whole for both windows, held until WebKit lets go of them.
-HeldBytes& held_photo_bytes() {
-    static HeldBytes held(kHeldPhotoBytesCap);
-    return held;
+// The photos read whole for both windows, kept until WebKit lets go of them.
+PhotoMemoryCap& photo_memory_cap() {
+    static PhotoMemoryCap cap(kPhotoMemoryCapBytes);
+    return cap;
 }
 
 // A local file ready to hand over: opened, and read whole when small enough
 // and the cap allowed it (else streamed from the file).
 struct Served {
     std::expected<LocalPhoto, Refusal> photo = std::unexpected(Refusal{404, "Not Found"});
-    std::expected<std::unique_ptr<HeldPhoto>, Refusal> whole = nullptr;
+    std::expected<std::unique_ptr<WholePhoto>, Refusal> whole = nullptr;
 };
 
 void finish_served(WebKitURISchemeRequest* request, Served& served) {
@@ -95,7 +95,7 @@ void finish_served(WebKitURISchemeRequest* request, Served& served) {
         return finish_stream(request, stream.get(), static_cast<gint64>(photo.size), photo.mime_type);
     }
     // The bytes, and their share of the cap, live as long as WebKit holds them.
-    std::unique_ptr<HeldPhoto> whole = std::move(*served.whole);
+    std::unique_ptr<WholePhoto> whole = std::move(*served.whole);
     const std::string_view bytes = whole->bytes();
     finish_owned(request, std::move(whole), bytes, photo.mime_type);
 }
@@ -122,9 +122,9 @@ void serve_asset(WebKitURISchemeRequest* request, GtkApp* app) {
         // A photo of usual size is read here at once: WebKit then takes it from
         // memory instead of reading the file piece by piece through the main
         // loop (a 24-megapixel JPEG loaded about twice as slowly as a file: URL).
-        if (served->photo) served->whole = read_local_photo(*served->photo, held_photo_bytes());
+        if (served->photo) served->whole = read_local_photo(*served->photo, photo_memory_cap());
         app->post_to_main([request, served] {
-            GObjectPtr<WebKitURISchemeRequest> held(request);
+            GObjectPtr<WebKitURISchemeRequest> owned(request);
             finish_served(request, *served);
         });
     });
