@@ -156,7 +156,7 @@ TEST(CommandTable, AWorkerCommandIsAnsweredLaterOnTheMainThread) {
     ASSERT_TRUE(sent.handled);
     EXPECT_EQ(sent.answer, Answer(R"("w")"));
     EXPECT_EQ(sent.answered_on, std::this_thread::get_id());
-    // Its argument error takes the same road.
+    // Its argument error goes the same way.
     sent = send(app, "where", json{{"tag", 1}});
     EXPECT_EQ(sent.answer, Answer(std::unexpected("invalid args `tag` for command `where`: invalid type: integer `1`, "
                                                   "expected a string")));

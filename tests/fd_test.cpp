@@ -24,7 +24,7 @@ bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 int new_descriptor() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
-TEST(Fd, ClosedOnceOnEveryRoad) {
+TEST(Fd, ClosedOnceOnEveryPath) {
     int raw;
     {
         Fd fd(raw = new_descriptor());

@@ -1,5 +1,5 @@
 // The folder watch on real folders in real time: the inotify notifier and
-// the whole road from a file written into the folder to `photo-added`.
+// the whole path from a file written into the folder to `photo-added`.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

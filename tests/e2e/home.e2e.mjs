@@ -374,11 +374,11 @@ export const tests = [
                 ? { value: menu.value, entries: [...menu.options].map((o) => [o.value, o.textContent]) } : null;`),
           { what: 'the menu of the two displays' },
         );
-        const held = await displayOfMain(app);
-        const other = 1 - held;
+        const mainDisplay = await displayOfMain(app);
+        const other = 1 - mainDisplay;
         const sizes = ['3840×2160', '1440×900'];
         assert.equal(box.value, String(other), `the display without the control window is selected: ${JSON.stringify(box)}`);
-        assert.deepEqual(box.entries[held], [String(held), `Écran de cet ordinateur (${sizes[held]})`]);
+        assert.deepEqual(box.entries[mainDisplay], [String(mainDisplay), `Écran de cet ordinateur (${sizes[mainDisplay]})`]);
         assert.equal(box.entries[other][0], String(other));
         assert.ok(!box.entries[other][1].startsWith('Écran de cet ordinateur'), JSON.stringify(box.entries));
         assert.ok(box.entries[other][1].endsWith(`(${sizes[other]})`), JSON.stringify(box.entries));
@@ -402,7 +402,7 @@ export const tests = [
             await s.execute(
               `const menu = document.querySelector('[data-testid=tv-box] select');
                menu.value = arguments[0]; menu.dispatchEvent(new Event('change', { bubbles: true }));`,
-              [String(held)],
+              [String(mainDisplay)],
             );
             for (const p of await cutTexts(s)) problems.push(`${width}x${height} ${lang}, this computer's display: ${p}`);
             await saveShot(s, `home-tv-box-two-displays-${lang}-${theme}-${width}-this-computer`);

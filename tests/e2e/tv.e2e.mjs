@@ -385,13 +385,13 @@ export const tests = [
         await homeWithTvBox(s);
         const main = (await s.windowHandles())[0];
         // Wayland names no primary display: the one holding the control window is reported as such.
-        const held = await displayOfMain(app);
-        const other = 1 - held;
+        const mainDisplay = await displayOfMain(app);
+        const other = 1 - mainDisplay;
         const listed = await app.invoke('list_monitors');
         assert.ok('ok' in listed, JSON.stringify(listed));
         assert.deepEqual(
           listed.ok.map((m) => [m.index, m.width, m.height, m.primary]),
-          [[0, 3840, 2160, held === 0], [1, 1440, 900, held === 1]],
+          [[0, 3840, 2160, mainDisplay === 0], [1, 1440, 900, mainDisplay === 1]],
         );
 
         // The other display: the TV window fills it.
@@ -414,7 +414,7 @@ export const tests = [
 
         // The control window's own display: a plain window, as on the one display of a laptop.
         await switchTo(s, main);
-        assert.deepEqual(await app.invoke('open_tv', { monitor: held }), { ok: null });
+        assert.deepEqual(await app.invoke('open_tv', { monitor: mainDisplay }), { ok: null });
         const plain = await waitForNewHandle(s, [main, tv]);
         await s.waitFor(async () => (await s.windowHandles()).length === 2, { what: 'the old TV window to go' });
         await switchTo(s, plain);

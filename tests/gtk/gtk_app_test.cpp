@@ -289,7 +289,7 @@ TEST_F(GracefulClose, APageWithoutTheHookClosesAtOnce) {
     EXPECT_TRUE(pump_until([&] { return !app->has_window("main"); }, 20s));
 }
 
-TEST_F(GracefulClose, TheViewsOwnCloseTakesTheSameRoadAndOtherWindowsCloseAtOnce) {
+TEST_F(GracefulClose, TheViewsOwnCloseTakesTheSamePathAndOtherWindowsCloseAtOnce) {
     auto app = make_graceful(60s);
     ASSERT_TRUE(app->build_window(spec("main")));
     ASSERT_TRUE(app->build_window(spec("tv")));

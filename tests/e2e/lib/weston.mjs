@@ -43,12 +43,12 @@ export async function displayOfMain(app) {
   await s.waitFor(async () => (await maximized()) && [1920, 1440].includes(await s.execute('return innerWidth')), {
     what: 'the control window to fill its display',
   });
-  const held = (await s.execute('return innerWidth')) === 1920 ? 0 : 1;
+  const display = (await s.execute('return innerWidth')) === 1920 ? 0 : 1;
   assert.deepEqual(await app.invoke('plugin:window|internal_toggle_maximize', { label: 'main' }), { ok: null });
   await s.waitFor(async () => !(await maximized()) && (await s.execute('return innerWidth')) === 1280, {
     what: 'the control window to be restored',
   });
-  return held;
+  return display;
 }
 
 // A Weston with two outputs side by side: a television of 3840 x 2160 at
