@@ -1,5 +1,5 @@
 /**
- * The page's road to the native side.
+ * The page's channel to the native side.
  *
  * Wire protocol (shared with the native layer in src/framework/gtk/):
  *  - page -> native: window.webkit.messageHandlers.morrowfell.postMessage(JSON.stringify({cmd, args}))
