@@ -1,5 +1,5 @@
 // Preloaded into the application (LD_PRELOAD, inherited by its web process)
-// by the live-road benchmark: writes one line to $MF_DECODE_LOG for each JPEG
+// by bench/live_road.mjs: writes one line to $MF_DECODE_LOG for each JPEG
 // decode that starts and for each that reaches its last row at full size
 // (at least 12 megapixels out), with the wall-clock time, so that decodes can
 // be counted against the photos shown. Scaled decodes (thumbnails) are left out.

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// The live road in the real application under Xvfb: a complete 24-megapixel
+// Folder to TV in the real application under Xvfb: a complete 24-megapixel
 // JPEG renamed into the watched folder, to the first animation frame of the
 // TV window after the picture entered its page decoded. Every time is read on
 // the wall clock (Date.now() here, performance.timeOrigin + now() in the
@@ -46,7 +46,7 @@ for (let i = 0; i < argv.length; i++) {
 }
 const binary = path.join(opt.build, 'morrowfell');
 const decodeCounter = path.join(opt.build, 'libdecode_counter.so');
-const decodeLog = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mf-road-decodes-')), 'decodes.log');
+const decodeLog = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mf-live-decodes-')), 'decodes.log');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ms = (x) => (Number.isFinite(x) ? x.toFixed(0).padStart(5) : '    -');
@@ -58,7 +58,7 @@ const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
 const INSTRUMENT_MAIN = `
   const now = () => performance.timeOrigin + performance.now();
   const g = window.__MORROWFELL__;
-  window.__road = [];
+  window.__times = [];
   window.__sent = {};
   // Every picture the control stage shows.
   window.__staged = new Set();
@@ -67,7 +67,7 @@ const INSTRUMENT_MAIN = `
   }).observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['class'] });
   const deliver = g.dispatchEvent;
   g.dispatchEvent = (name, payload) => {
-    if (name === 'photo-added') window.__road.push({ name: payload?.name, added: now() });
+    if (name === 'photo-added') window.__times.push({ name: payload?.name, added: now() });
     return deliver(name, payload);
   };
   // When the page hands each tv-show to the bridge.
@@ -87,8 +87,8 @@ const INSTRUMENT_MAIN = `
 const INSTRUMENT_TV = `
   const now = () => performance.timeOrigin + performance.now();
   const g = window.__MORROWFELL__;
-  const road = (window.__road = {});
-  const at = (src) => (road[src] ??= {});
+  const times = (window.__times = {});
+  const at = (src) => (times[src] ??= {});
   const deliver = g.dispatchEvent;
   g.dispatchEvent = (name, payload) => {
     if (name === 'tv-show' && payload?.src && !at(payload.src).shown) at(payload.src).shown = now();
@@ -115,13 +115,13 @@ const INSTRUMENT_TV = `
   return true;`;
 
 function makeReference() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mf-road-ref-'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mf-live-ref-'));
   execFileSync(path.join(opt.build, 'thumbnail_bench'), ['--make-reference', dir]);
   return path.join(dir, 'ref.jpg');
 }
 
 // One pass: `schedule` gives, for each photo, the milliseconds after the start at which it is renamed in.
-async function road(app, handles, folder, staging, reference, label, schedule) {
+async function runPass(app, handles, folder, staging, reference, label, schedule) {
   const s = app.session;
   const names = schedule.map((_, i) => `${label}_${String(i).padStart(3, '0')}.jpg`);
   for (const n of names) fs.copyFileSync(reference, path.join(staging, n));
@@ -139,11 +139,11 @@ async function road(app, handles, folder, staging, reference, label, schedule) {
   }
   const last = `asset://localhost/${encodeURIComponent(path.join(folder, names[names.length - 1]))}`;
   await switchTo(s, handles.tv);
-  await s.waitFor(() => s.execute('return !!window.__road[arguments[0]]?.painted', [last]), { what: 'the last photo on the TV', timeoutMs: 60000 });
+  await s.waitFor(() => s.execute('return !!window.__times[arguments[0]]?.painted', [last]), { what: 'the last photo on the TV', timeoutMs: 60000 });
   await sleep(300);
-  const tv = await s.execute('return window.__road');
+  const tv = await s.execute('return window.__times');
   await switchTo(s, handles.main);
-  const added = Object.fromEntries((await s.execute('return window.__road')).map((r) => [r.name, r.added]));
+  const added = Object.fromEntries((await s.execute('return window.__times')).map((r) => [r.name, r.added]));
   const sent = await s.execute('return window.__sent');
   const staged = new Set(await s.execute('return [...window.__staged]'));
   const decodes = readDecodes().slice(decodesBefore);
@@ -207,7 +207,7 @@ function report(title, { rows, overtaken, names, shown, full, started }) {
 }
 
 function floor(ctx, reference, count) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mf-road-floor-'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mf-live-floor-'));
   const files = Array.from({ length: count }, (_, i) => {
     const f = path.join(dir, `floor_${i}.jpg`);
     fs.copyFileSync(reference, f);
@@ -238,7 +238,7 @@ function floor(ctx, reference, count) {
 
 // With 3,000 photos in the session: a rating key to the next frame after the feedback line changed.
 async function ratingKeys(ctx, reference) {
-  const folder = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mf-road-3000-')), 'shoot');
+  const folder = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mf-live-3000-')), 'shoot');
   fs.mkdirSync(folder);
   const small = path.join(folder, '.small.jpg');
   execFileSync('convert', ['-size', '300x200', 'gradient:#335-#eda', small]);
@@ -291,7 +291,7 @@ const reference = makeReference();
 console.log(`reference: ${reference} (${(fs.statSync(reference).size / 1e6).toFixed(1)} MB); ${os.cpus().length} cores, load ${load()}`);
 const ctx = await setupContext({ binary });
 try {
-  const base = fs.mkdtempSync(path.join(os.tmpdir(), 'mf-road-'));
+  const base = fs.mkdtempSync(path.join(os.tmpdir(), 'mf-live-'));
   const staging = path.join(base, 'camera');
   const folder = path.join(base, 'shoot');
   fs.mkdirSync(staging);
@@ -309,11 +309,11 @@ try {
     await switchTo(s, handles.main);
     const steady = report(
       `one photo every ${opt.interval} ms`,
-      await road(app, handles, folder, staging, reference, 'steady', Array.from({ length: opt.photos }, (_, i) => i * opt.interval)),
+      await runPass(app, handles, folder, staging, reference, 'steady', Array.from({ length: opt.photos }, (_, i) => i * opt.interval)),
     );
     let bursts = { median: NaN, p95: NaN };
     if (opt.bursts > 0) {
-      const pass = await road(app, handles, folder, staging, reference, 'burst', Array.from({ length: opt.bursts * 5 }, (_, i) => Math.floor(i / 5) * 3000 + (i % 5) * 200));
+      const pass = await runPass(app, handles, folder, staging, reference, 'burst', Array.from({ length: opt.bursts * 5 }, (_, i) => Math.floor(i / 5) * 3000 + (i % 5) * 200));
       bursts = report('bursts of five a second (3 s apart)', pass);
       // Each burst's last photo, from its rename to the TV's frame.
       const lasts = pass.names.filter((_, i) => i % 5 === 4).map((n) => pass.rows.find((r) => r.name === n)?.total ?? NaN);

@@ -94,7 +94,7 @@ std::vector<std::uint8_t> camera_exif(std::uint16_t orientation) {
     entry(0x0110, 2, 4, 0x5A330000);             // "Z3"
     entry(0x0112, 3, 1, std::uint32_t{orientation} << 16);
     b.insert(b.end(), {0, 0, 0, 0});
-    b.insert(b.end(), 40'000, 0);  // room a camera uses for maker notes and a preview
+    b.insert(b.end(), 40'000, 0);  // space a camera uses for maker notes and a preview
     return b;
 }
 

@@ -1,4 +1,4 @@
-// The floor under the live road: a bare WebKitGTK window, nothing of ours,
+// The floor under bench/live_road.mjs: a bare WebKitGTK window, nothing of ours,
 // loading and decoding the given JPEGs one after the other, and drawing each
 // whole in the window. For each photo the page notes, on the wall clock
 // (performance.timeOrigin + now()): when the address is set, the load event,

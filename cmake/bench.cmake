@@ -9,7 +9,7 @@ foreach(src IN LISTS MF_BENCHES)
     MF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MF_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endforeach()
 
-# The floor under the live road: a bare WebKitGTK page, nothing of ours.
+# The floor under bench/live_road.mjs: a bare WebKitGTK page, nothing of ours.
 add_executable(webkit_floor bench/webkit_floor.cpp)
 target_link_libraries(webkit_floor PRIVATE PkgConfig::GTK)
 
@@ -17,6 +17,6 @@ target_link_libraries(webkit_floor PRIVATE PkgConfig::GTK)
 add_executable(minimal_window bench/minimal_window.cpp)
 target_link_libraries(minimal_window PRIVATE PkgConfig::GTK)
 
-# Preloaded by the live-road benchmark to count full-size JPEG decodes.
+# Preloaded by bench/live_road.mjs to count full-size JPEG decodes.
 add_library(decode_counter SHARED bench/decode_counter.c)
 target_link_libraries(decode_counter PRIVATE PkgConfig::JPEG ${CMAKE_DL_LIBS})
