@@ -1,6 +1,7 @@
 import { useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
 import type { Mark, Photo } from '../../session/types';
 import { pauseThumbnails } from '../../session/thumbnailQueue';
+import { gridMeasureStyle } from './gridMeasures';
 import { FIRST_DRAW, FLING_SETTLE_MS, flung, rowsInView, rowsToDraw, sameRows, type GridGeometry, type RowRange, type ScrollStep } from './gridWindow';
 import { PhotoTile } from './PhotoTile';
 
@@ -194,7 +195,7 @@ export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
   }
   const total = layout ? Math.ceil(count / layout.columns) : 0;
   return (
-    <main className="sel-scroll" ref={scroller} onScroll={onScroll} onFocus={onFocus} onBlur={onBlur} onKeyDown={onKeyDown}>
+    <main className="sel-scroll" style={gridMeasureStyle} ref={scroller} onScroll={onScroll} onFocus={onFocus} onBlur={onBlur} onKeyDown={onKeyDown}>
       <div className="sel-grid-space" ref={space} style={layout ? { height: total > 0 ? (total - 1) * layout.pitch + layout.tileHeight : 0 } : undefined}>
         {drawn}
       </div>

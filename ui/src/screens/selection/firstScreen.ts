@@ -1,12 +1,9 @@
 import { fileThumbnail, thumbnailCache, thumbnailKey } from '../../session/thumbnailCache';
 import { prefetchThumbnails } from '../../session/thumbnailQueue';
 import type { Photo } from '../../session/types';
+import { GRID_GAP, GRID_MIN_COLUMN, GRID_SIDE_PADDING } from './gridMeasures';
 
-// The grid's measures in the style sheet (selection.css): at least this wide a
-// column, this gap, this padding on each side, and the scroll bar's place.
-const MIN_COLUMN = 180;
-const GAP = 16;
-const SIDE_PADDING = 28;
+// The scroll bar's place (app.css's --scrollbar).
 const SCROLLBAR = 10;
 
 /**
@@ -16,9 +13,9 @@ const SCROLLBAR = 10;
  * than what shows, never less.
  */
 export function tilesInFirstScreen(width: number, height: number): number {
-  const content = Math.max(0, width - 2 * SIDE_PADDING - SCROLLBAR);
-  const columns = Math.max(1, Math.floor((content + GAP) / (MIN_COLUMN + GAP)));
-  const rows = Math.max(1, Math.ceil(height / ((MIN_COLUMN * 3) / 4 + GAP)));
+  const content = Math.max(0, width - 2 * GRID_SIDE_PADDING - SCROLLBAR);
+  const columns = Math.max(1, Math.floor((content + GRID_GAP) / (GRID_MIN_COLUMN + GRID_GAP)));
+  const rows = Math.max(1, Math.ceil(height / ((GRID_MIN_COLUMN * 3) / 4 + GRID_GAP)));
   return columns * rows;
 }
 
