@@ -109,131 +109,138 @@ TEST(PatchSidecar, RemovesNothing) {
     EXPECT_EQ(text, new_sidecar(3, "Yellow", "Autre"));
 }
 
-TEST(PatchSidecar, LevelIntoADescriptionOnlySidecarGoesAheadOfRdfAbout) {
-    std::string text = new_sidecar(std::nullopt, std::nullopt, "Texte");
-    patch(text, 5, "Green", "");
-    EXPECT_EQ(text,
-              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Morrowfell\">\n"
-              " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-              "  <rdf:Description\n"
-              "    xmp:Label=\"Green\"\n"
-              "    xmp:Rating=\"5\" rdf:about=\"\"\n"
-              "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
-              "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n" +
-                  description_lines("Texte") + kTail);
-}
-
-TEST(PatchSidecar, AttributeFormOnlyTheValueIsReplaced) {
-    const std::string before =
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0\">\n"
-        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-        "  <rdf:Description rdf:about=\"\"\n"
-        "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
-        "    xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"\n"
-        "    xmp:Rating=\"2\"\n"
-        "    xmp:Label=\"Purple\"\n"
-        "    tiff:Make=\"Canon\"/>\n"
-        " </rdf:RDF>\n"
-        "</x:xmpmeta>\n";
-    std::string text = before;
-    patch(text, 5, "Rouge", "");
-    std::string expected = before;
-    expected.replace(expected.find("Rating=\"2\""), 10, "Rating=\"5\"");
-    expected.replace(expected.find("Label=\"Purple\""), 14, "Label=\"Rouge\"");
-    EXPECT_EQ(text, expected);
-}
-
-TEST(PatchSidecar, ElementFormOnlyTheTextIsReplaced) {
-    const std::string before =
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-        "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
-        "   <xmp:Rating>2</xmp:Rating>\n"
-        "   <xmp:Label>Red</xmp:Label>\n"
-        "  </rdf:Description>\n"
-        " </rdf:RDF>\n"
-        "</x:xmpmeta>\n";
-    std::string text = before;
-    patch(text, 3, "Jaune", "");
-    std::string expected = before;
-    expected.replace(expected.find(">2<"), 3, ">3<");
-    expected.replace(expected.find(">Red<"), 5, ">Jaune<");
-    EXPECT_EQ(text, expected);
-}
-
-TEST(PatchSidecar, DescriptionInsertedBeforeTheEndTagOfAnOpenDescription) {
-    std::string text =
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-        "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
-        "   <xmp:Rating>2</xmp:Rating>\n"
-        "  </rdf:Description>\n"
-        " </rdf:RDF>\n"
-        "</x:xmpmeta>\n";
-    patch(text, std::nullopt, std::nullopt, "Légende");
-    EXPECT_EQ(text,
-              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-              " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-              "  <rdf:Description\n"
-              "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"\" "
-              "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
-              "   <xmp:Rating>2</xmp:Rating>\n"
-              "  <dc:description>\n"
-              "    <rdf:Alt>\n"
-              "     <rdf:li xml:lang=\"x-default\">Légende</rdf:li>\n"
-              "    </rdf:Alt>\n"
-              "   </dc:description>\n"
-              "  </rdf:Description>\n"
-              " </rdf:RDF>\n"
-              "</x:xmpmeta>\n");
-}
-
-TEST(PatchSidecar, SelfClosingDescriptionWithoutNamespacesIsExpanded) {
-    std::string text =
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-        "  <rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Make=\"Canon\"/>\n"
-        " </rdf:RDF>\n"
-        "</x:xmpmeta>\n";
-    patch(text, 5, "Green", "Belle photo");
-    EXPECT_EQ(text,
-              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-              " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-              "  <rdf:Description\n"
-              "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
-              "    xmp:Label=\"Green\"\n"
-              "    xmp:Rating=\"5\"\n"
-              "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" rdf:about=\"\" "
-              "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Make=\"Canon\">\n" +
-                  description_lines("Belle photo") + kTail);
-}
-
-TEST(PatchSidecar, SeveralLanguageAlternativesBecomeOneDefault) {
-    const std::string start =
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-        "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n";
-    std::string text = start +
-                       "   <dc:description>\n"
-                       "    <rdf:Alt>\n"
-                       "     <rdf:li xml:lang=\"x-default\">Old</rdf:li>\n"
-                       "     <rdf:li xml:lang=\"fr-FR\">Ancien</rdf:li>\n"
-                       "     <rdf:li xml:lang=\"de-DE\">Alt</rdf:li>\n"
-                       "    </rdf:Alt>\n"
-                       "   </dc:description>\n"
-                       "   <dc:creator>Someone</dc:creator>\n"
-                       "  </rdf:Description>\n" +
-                       kTail;
-    patch(text, std::nullopt, std::nullopt, "New");
-    EXPECT_EQ(text, start +
-                        "   <dc:description>\n"
-                        "    <rdf:Alt>\n"
-                        "     <rdf:li xml:lang=\"x-default\">New</rdf:li>\n"
-                        "    </rdf:Alt>\n"
-                        "   </dc:description>\n"
-                        "   <dc:creator>Someone</dc:creator>\n"
-                        "  </rdf:Description>\n" +
-                        kTail);
+// Each case: a sidecar as some program wrote it, one patch, the exact text after.
+TEST(PatchSidecar, ChangesOnlyWhatThePatchNames) {
+    const struct {
+        const char* what;
+        std::string before;
+        std::optional<int> rating;
+        std::optional<std::string> label;
+        std::string comment;
+        std::string expected;
+    } cases[] = {
+        {"a level into a description-only sidecar goes ahead of rdf:about",
+         new_sidecar(std::nullopt, std::nullopt, "Texte"), 5, "Green", "",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Morrowfell\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description\n"
+         "    xmp:Label=\"Green\"\n"
+         "    xmp:Rating=\"5\" rdf:about=\"\"\n"
+         "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+         "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n" +
+             description_lines("Texte") + kTail},
+        {"attribute form: only the values are replaced",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\"\n"
+         "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+         "    xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"\n"
+         "    xmp:Rating=\"2\"\n"
+         "    xmp:Label=\"Purple\"\n"
+         "    tiff:Make=\"Canon\"/>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n",
+         5, "Rouge", "",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\"\n"
+         "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+         "    xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"\n"
+         "    xmp:Rating=\"5\"\n"
+         "    xmp:Label=\"Rouge\"\n"
+         "    tiff:Make=\"Canon\"/>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n"},
+        {"element form: only the texts are replaced",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+         "   <xmp:Rating>2</xmp:Rating>\n"
+         "   <xmp:Label>Red</xmp:Label>\n"
+         "  </rdf:Description>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n",
+         3, "Jaune", "",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+         "   <xmp:Rating>3</xmp:Rating>\n"
+         "   <xmp:Label>Jaune</xmp:Label>\n"
+         "  </rdf:Description>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n"},
+        {"a description goes before the end tag of an open rdf:Description",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+         "   <xmp:Rating>2</xmp:Rating>\n"
+         "  </rdf:Description>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n",
+         std::nullopt, std::nullopt, "Légende",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description\n"
+         "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"\" "
+         "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+         "   <xmp:Rating>2</xmp:Rating>\n"
+         "  <dc:description>\n"
+         "    <rdf:Alt>\n"
+         "     <rdf:li xml:lang=\"x-default\">Légende</rdf:li>\n"
+         "    </rdf:Alt>\n"
+         "   </dc:description>\n"
+         "  </rdf:Description>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n"},
+        {"a self-closing rdf:Description without our namespaces is expanded",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Make=\"Canon\"/>\n"
+         " </rdf:RDF>\n"
+         "</x:xmpmeta>\n",
+         5, "Green", "Belle photo",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description\n"
+         "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+         "    xmp:Label=\"Green\"\n"
+         "    xmp:Rating=\"5\"\n"
+         "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" rdf:about=\"\" "
+         "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Make=\"Canon\">\n" +
+             description_lines("Belle photo") + kTail},
+        {"several language alternatives become one default",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+         "   <dc:description>\n"
+         "    <rdf:Alt>\n"
+         "     <rdf:li xml:lang=\"x-default\">Old</rdf:li>\n"
+         "     <rdf:li xml:lang=\"fr-FR\">Ancien</rdf:li>\n"
+         "     <rdf:li xml:lang=\"de-DE\">Alt</rdf:li>\n"
+         "    </rdf:Alt>\n"
+         "   </dc:description>\n"
+         "   <dc:creator>Someone</dc:creator>\n"
+         "  </rdf:Description>\n" +
+             kTail,
+         std::nullopt, std::nullopt, "New",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+         "   <dc:description>\n"
+         "    <rdf:Alt>\n"
+         "     <rdf:li xml:lang=\"x-default\">New</rdf:li>\n"
+         "    </rdf:Alt>\n"
+         "   </dc:description>\n"
+         "   <dc:creator>Someone</dc:creator>\n"
+         "  </rdf:Description>\n" +
+             kTail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.before;
+        patch(text, c.rating, c.label, c.comment);
+        EXPECT_EQ(text, c.expected);
+    }
 }
 
 // A sidecar around `body`: the meta wrapper and rdf:RDF, nothing declared on them.
