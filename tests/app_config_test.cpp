@@ -7,6 +7,7 @@
 #include "framework/app_config.hpp"
 #include "framework/cache_dir.hpp"
 #include "framework/semver.hpp"
+#include "support/source_tree.hpp"
 
 namespace {
 
@@ -15,12 +16,9 @@ const mf::fw::AppConfig& config = mf::fw::app_config();
 TEST(AppConfig, Identity) {
     EXPECT_EQ(config.product_name, "Morrowfell");
     EXPECT_EQ(config.package_name, "morrowfell");
-    EXPECT_EQ(config.version, "0.1.0");
+    EXPECT_EQ(config.version, mf::test::configured_version());
     auto v = mf::fw::parse_semver(config.version);
     ASSERT_TRUE(v) << v.error();
-    EXPECT_EQ(v->major, 0u);
-    EXPECT_EQ(v->minor, 1u);
-    EXPECT_EQ(v->patch, 0u);
     ASSERT_EQ(config.authors.size(), 1u);
     EXPECT_EQ(config.authors[0], "Zivo");
     // French with an em dash: 53 bytes of UTF-8 survive the generator intact.

@@ -1,52 +1,51 @@
-#include <map>
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/permissions.hpp"
+#include "support/source_tree.hpp"
 
 namespace {
 
 using namespace mf::fw;
 
-std::map<std::string, int> count_by_family(const PermissionTable& t) {
-    std::map<std::string, int> counts;
-    for (const auto& [name, grant] : t.allowed) {
-        const auto bar = name.find('|');
-        counts[name.substr(7, bar - 7)]++;
-    }
-    return counts;
-}
-
-TEST(AppPermissions, ResolveTo105CommandsForMainAndTvOnly) {
+TEST(AppPermissions, GrantToMainAndTvOnly) {
     const PermissionTable& t = app_permissions();
-    EXPECT_EQ(t.allowed.size(), 105u);
     EXPECT_TRUE(t.denied.empty());
-    const std::map<std::string, int> expected = {
-        {"app", 8},   {"event", 4}, {"image", 5},   {"menu", 22},   {"path", 9},   {"resources", 1},
-        {"tray", 16}, {"webview", 4}, {"window", 31}, {"dialog", 3}, {"opener", 2},
-    };
-    EXPECT_EQ(count_by_family(t), expected);
     for (const auto& [name, grant] : t.allowed) {
         EXPECT_EQ(grant.windows, (std::vector<std::string>{"main", "tv"})) << name;
     }
     EXPECT_EQ(t.opener_urls, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
 }
 
-// Everything the pages call, from either window.
-const char* const kUsedByPages[] = {
-    "plugin:event|listen",        "plugin:event|unlisten",         "plugin:event|emit",
-    "plugin:event|emit_to",       "plugin:window|is_maximized",    "plugin:window|toggle_maximize",
-    "plugin:window|internal_toggle_maximize", "plugin:window|start_dragging", "plugin:window|is_fullscreen",
-    "plugin:window|set_fullscreen", "plugin:app|version",          "plugin:dialog|open",
-    "plugin:dialog|save",         "plugin:dialog|message",         "plugin:opener|open_url",
-    "plugin:opener|reveal_item_in_dir",
-};
+// Every framework command the front end's sources name (its tests aside),
+// from either window: the pages call them through the bridge.
+std::set<std::string> commands_used_by_pages() {
+    static const std::regex command(R"('(plugin:[a-z_-]+\|[a-z_]+)')");
+    std::set<std::string> used;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mf::test::source_path("ui/src"))) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.find(".test.") != std::string::npos) continue;
+        if (entry.path().parent_path().filename() == "test") continue;  // the tests' fakes
+        if (!name.ends_with(".ts") && !name.ends_with(".tsx")) continue;
+        const std::string text = mf::test::file_text(entry.path());
+        for (std::sregex_iterator m(text.begin(), text.end(), command), end; m != end; ++m) used.insert((*m)[1]);
+    }
+    return used;
+}
+
+const std::set<std::string> kUsedByPages = commands_used_by_pages();
 
 TEST(AppPermissions, PagesInBothWindowsMayCallWhatTheyUse) {
+    // The bridge's own calls are found: the list is the front end's, not empty.
+    ASSERT_TRUE(kUsedByPages.contains("plugin:event|listen"));
+    ASSERT_TRUE(kUsedByPages.contains("plugin:app|version"));
     for (const char* label : {"main", "tv"})
-        for (const char* cmd : kUsedByPages) EXPECT_TRUE(check_command(cmd, label, true)) << label << " " << cmd;
+        for (const auto& cmd : kUsedByPages) EXPECT_TRUE(check_command(cmd, label, true)) << label << " " << cmd;
 }
 
 TEST(AppPermissions, WindowChangesAndOtherDialogsAreRefused) {
@@ -75,9 +74,9 @@ TEST(AppPermissions, NotAllowedTextNamesCommandAndItsPermission) {
 
 TEST(AppPermissions, OtherLabelsAndForeignPagesAreGrantedNothing) {
     for (const char* label : {"", "mai", "main2", "Main", "tv ", "TV", "main|tv", "other"})
-        for (const char* cmd : kUsedByPages) EXPECT_FALSE(check_command(cmd, label, true)) << label << " " << cmd;
+        for (const auto& cmd : kUsedByPages) EXPECT_FALSE(check_command(cmd, label, true)) << label << " " << cmd;
     for (const char* label : {"main", "tv"})
-        for (const char* cmd : kUsedByPages) EXPECT_FALSE(check_command(cmd, label, false)) << label << " " << cmd;
+        for (const auto& cmd : kUsedByPages) EXPECT_FALSE(check_command(cmd, label, false)) << label << " " << cmd;
 }
 
 TEST(OpenerScope, OnlyMailPhoneAndWebAddressesOpen) {

@@ -10,7 +10,10 @@ import { pressInWindow } from './lib/desktop.mjs';
 import { pageReady, skipIntro } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
 import { displayOfMain, withWeston } from './lib/weston.mjs';
-import { switchTo, waitForNewHandle } from './lib/windows.mjs';
+import { openTv, switchTo, waitForNewHandle } from './lib/windows.mjs';
+
+// The version the program reports is the configured one.
+const { version } = JSON.parse(fs.readFileSync(new URL('../../config/app.json', import.meta.url), 'utf8'));
 
 const TV_TITLE = 'Morrowfell \u2014 TV';
 
@@ -114,9 +117,7 @@ export const tests = [
         const s = app.session;
         await pageReady(s);
         const main = (await s.windowHandles())[0];
-        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
-        const tv = await waitForNewHandle(s, [main]);
-        await switchTo(s, tv);
+        await openTv(app, [main]);
         const page = await tvPage(s);
         assert.equal(page.hash, '#/tv');
         assert.equal(page.path, '/index.html');
@@ -135,9 +136,7 @@ export const tests = [
         const s = app.session;
         await pageReady(s);
         const main = (await s.windowHandles())[0];
-        assert.deepEqual(await app.invoke('open_tv', {}), { ok: null });
-        const first = await waitForNewHandle(s, [main]);
-        await switchTo(s, first);
+        const first = await openTv(app, [main], {});
         await pageReady(s);
         await s.execute('window.__firstTv = true');
 
@@ -169,9 +168,7 @@ export const tests = [
         const s = app.session;
         await pageReady(s);
         const main = (await s.windowHandles())[0];
-        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
-        const first = await waitForNewHandle(s, [main]);
-        await switchTo(s, first);
+        const first = await openTv(app, [main]);
         await pageReady(s);
         // The calling page goes away with its window: the call is sent after
         // this script has returned, and its answer is not awaited.
@@ -196,9 +193,7 @@ export const tests = [
         const s = app.session;
         await pageReady(s);
         const main = (await s.windowHandles())[0];
-        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
-        const tv = await waitForNewHandle(s, [main]);
-        await switchTo(s, tv);
+        await openTv(app, [main]);
         await pageReady(s);
         await s.closeWindow().catch(() => {});
         await switchTo(s, main);
@@ -226,9 +221,7 @@ export const tests = [
         );
         assert.equal(typeof listed.ok[0].name, 'string');
         for (const monitor of [0, 1]) {
-          assert.deepEqual(await app.invoke('open_tv', { monitor }), { ok: null });
-          const tv = await waitForNewHandle(s, [main]);
-          await switchTo(s, tv);
+          await openTv(app, [main], { monitor });
           assert.deepEqual((await tvPage(s)).size, [960, 540]);
           assert.deepEqual(await app.invoke('plugin:window|is_fullscreen', { label: 'tv' }), { ok: false });
           await switchTo(s, main);
@@ -265,7 +258,7 @@ export const tests = [
           const create = await app.invoke('plugin:webview|create_webview_window', { label: 'x', options: {} });
           assert.match(create.err ?? '', /not allowed/, label);
 
-          assert.deepEqual(await app.invoke('plugin:app|version'), { ok: '0.1.0' }, label);
+          assert.deepEqual(await app.invoke('plugin:app|version'), { ok: version }, label);
           assert.deepEqual(await app.invoke('plugin:window|is_maximized', { label }), { ok: false }, label);
           assert.deepEqual(await app.invoke('plugin:window|set_fullscreen', { label, value: false }), { ok: null }, label);
           assert.deepEqual(await app.invoke('plugin:event|listen', { event: 'tv-show' }), { ok: null }, label);
@@ -323,9 +316,7 @@ export const tests = [
         const s = app.session;
         await pageReady(s);
         const main = (await s.windowHandles())[0];
-        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
-        const tv = await waitForNewHandle(s, [main]);
-        await switchTo(s, tv);
+        await openTv(app, [main]);
         await pageReady(s);
 
         // Each call is answered once its dialog is gone: started, not awaited, then a key pressed.
@@ -396,9 +387,7 @@ export const tests = [
 
         // The other display: the TV window fills it.
         const logical = [[1920, 1080], [1440, 900]];
-        assert.deepEqual(await app.invoke('open_tv', { monitor: other }), { ok: null });
-        const tv = await waitForNewHandle(s, [main]);
-        await switchTo(s, tv);
+        const tv = await openTv(app, [main], { monitor: other });
         await pageReady(s);
         await s.waitFor(
           async () => JSON.stringify(await s.execute('return [window.innerWidth, window.innerHeight]')) === JSON.stringify(logical[other]),

@@ -18,6 +18,7 @@
 
 #include "framework/gtk/plugins.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/source_tree.hpp"
 
 namespace {
 
@@ -317,7 +318,7 @@ TEST_F(PluginsTest, SaveDialogCompletesTheExtensionAndAsksBeforeReplacingTheFina
 }
 
 TEST_F(PluginsTest, AppVersionIsTheConfiguredOne) {
-    EXPECT_EQ(call("plugin:app|version", nlohmann::json::object()), Answer("\"0.1.0\""));
+    EXPECT_EQ(call("plugin:app|version", nlohmann::json::object()), Answer(nlohmann::json(mf::test::configured_version()).dump()));
     EXPECT_EQ(call("plugin:app|name", nlohmann::json::object()), Answer("\"Morrowfell\""));
 }
 

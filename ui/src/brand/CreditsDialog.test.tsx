@@ -7,6 +7,9 @@ import { LANGUAGES, setLanguage } from '../i18n';
 import { invoke, resetFakeBridge } from '../test/fakeBridge';
 import { ThemeDialog } from '../theme/ThemeDialog';
 import { CreditsDialog, MAKER_URL } from './CreditsDialog';
+import appConfig from '../../../config/app.json';
+
+const { version } = appConfig;
 
 const subtitle = () => screen.getByRole('dialog').querySelector('.dialog-head .muted')!.textContent;
 const settle = () => act(async () => {});
@@ -24,12 +27,12 @@ afterEach(() => setLanguage('fr'));
 
 describe('CreditsDialog', () => {
   it('shows the mark, the product name and the tagline with the version, on the Credits tab', async () => {
-    answer(async () => '0.1.0');
+    answer(async () => version);
     render(<CreditsDialog onClose={() => {}} />);
     await settle();
     const dialog = screen.getByRole('dialog', { name: 'Morrowfell' });
     expect(dialog.querySelector('svg.logo')!.getAttribute('width')).toBe('56');
-    expect(subtitle()).toBe('Chaque photo, en direct sur la TV. · Version 0.1.0');
+    expect(subtitle()).toBe(`Chaque photo, en direct sur la TV. · Version ${version}`);
     expect(screen.getByRole('tab', { name: 'Crédits' }).getAttribute('aria-selected')).toBe('true');
     expect(screen.getByRole('tab', { name: 'Confidentialité' }).getAttribute('aria-selected')).toBe('false');
     expect(screen.getByText(/Merci aux photographes/)).toBeTruthy();
@@ -57,7 +60,7 @@ describe('CreditsDialog', () => {
   });
 
   it('lists the eight privacy items in order on the Privacy tab, and opens on Credits again', async () => {
-    answer(async () => '0.1.0');
+    answer(async () => version);
     const { unmount } = render(<CreditsDialog onClose={() => {}} />);
     fireEvent.click(screen.getByRole('tab', { name: 'Confidentialité' }));
     expect(screen.getByRole('tab', { name: 'Confidentialité' }).getAttribute('aria-selected')).toBe('true');
@@ -75,7 +78,7 @@ describe('CreditsDialog', () => {
 
   it('opens the maker site through the opener and ignores a failure', async () => {
     const failed = vi.fn();
-    answer(async () => '0.1.0', () => {
+    answer(async () => version, () => {
       failed();
       return Promise.reject('no browser');
     });
@@ -90,7 +93,7 @@ describe('CreditsDialog', () => {
   });
 
   it('places the link where the language puts {site}', async () => {
-    answer(async () => '0.1.0');
+    answer(async () => version);
     setLanguage('de');
     render(<CreditsDialog onClose={() => {}} />);
     await settle();
@@ -103,7 +106,7 @@ describe('CreditsDialog', () => {
     ['the footer button', () => fireEvent.click(screen.getAllByRole('button', { name: 'Fermer' })[1])],
     ['a press on the backdrop', () => fireEvent.mouseDown(document.querySelector('.backdrop')!)],
   ])('closes through %s', async (_name, close) => {
-    answer(async () => '0.1.0');
+    answer(async () => version);
     const onClose = vi.fn();
     render(<CreditsDialog onClose={onClose} />);
     await settle();
