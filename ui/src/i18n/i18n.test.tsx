@@ -33,8 +33,27 @@ afterEach(() => {
 describe('dictionaries', () => {
   const frKeys = Object.keys(fr).sort();
 
-  it('French holds the 160 keys', () => {
-    expect(frKeys).toHaveLength(160);
+  it('holds every key the sources name, in every language', () => {
+    // Keys are written out where they are used (t('home.search'), labelKey: 'level.1',
+    // tPlural('count.photos', n) for count.photos_one and _other); a literal
+    // whose first part names a group of keys is taken for one.
+    const sources = import.meta.glob<string>(['../**/*.{ts,tsx}', '!../**/*.test.{ts,tsx}', '!../i18n/**', '!../test/**'], {
+      query: '?raw',
+      import: 'default',
+      eager: true,
+    });
+    const groups = new Set(frKeys.map((key) => key.split('.')[0]));
+    const used = new Set<string>();
+    for (const text of Object.values(sources)) {
+      for (const [, key] of text.matchAll(/['"`]([a-z]+(?:\.[A-Za-z0-9_]+)+)['"`]/g)) {
+        if (groups.has(key.split('.')[0])) used.add(key);
+      }
+    }
+    expect(used.size).toBeGreaterThan(0);
+    for (const { id, dict } of LANGUAGES) {
+      const missing = [...used].filter((key) => !(key in dict) && !(`${key}_one` in dict && `${key}_other` in dict));
+      expect(missing, id).toEqual([]);
+    }
   });
 
   it.each(LANGUAGES.map((l) => [l.id, l.dict] as const))('%s has every key, no other, with the French placeholders', (_id, dict) => {
