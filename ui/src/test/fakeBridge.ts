@@ -6,6 +6,8 @@ import type { BridgeEvent, EventHandler } from '../bridge';
  *   vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
  * `invoke` is a mock (answer with mockResolvedValue / mockImplementation);
  * `fire` delivers an event to the listeners registered through `listen`.
+ * Every other function is the bridge module's own: its commands reach the
+ * `invoke` mock through the native channel this fake puts in the page.
  */
 const handlers = new Map<string, Set<EventHandler>>();
 
@@ -52,7 +54,22 @@ export function listenerCount(event: string): number {
   return handlers.get(event)?.size ?? 0;
 }
 
+/** The native channel the real bridge posts to, answered by the `invoke` mock. */
+function installChannel(): void {
+  window.webkit = {
+    messageHandlers: {
+      morrowfell: {
+        async postMessage(message: string) {
+          const { cmd, args } = JSON.parse(message) as { cmd: string; args: Record<string, unknown> };
+          return JSON.stringify((await invoke(cmd, args)) ?? null);
+        },
+      },
+    },
+  };
+}
+
 export function resetFakeBridge(): void {
+  installChannel();
   handlers.clear();
   closeHandlers.clear();
   invoke.mockReset();
@@ -61,8 +78,10 @@ export function resetFakeBridge(): void {
   emitTo.mockClear();
 }
 
-export function fakeBridgeModule() {
-  return {
+export async function fakeBridgeModule() {
+  const actual = await vi.importActual<typeof import('../bridge')>('../bridge');
+  installChannel();
+  const fakes = {
     invoke,
     listen,
     emit,
@@ -70,18 +89,10 @@ export function fakeBridgeModule() {
     onBeforeClose,
     windowLabel: () => 'main',
     systemLanguages: () => [],
-    // Window and dialog functions travel through `invoke`, under their native names.
-    isMaximized: () => invoke('plugin:window|is_maximized'),
-    toggleMaximize: () => invoke('plugin:window|toggle_maximize'),
-    isFullscreen: () => invoke('plugin:window|is_fullscreen'),
-    setFullscreen: (value: boolean) => invoke('plugin:window|set_fullscreen', { value }),
     onResized: (handler: () => void) => {
       window.addEventListener('resize', handler);
       return () => window.removeEventListener('resize', handler);
     },
-    openDialog: (options: Record<string, unknown>) => invoke('plugin:dialog|open', { options }),
-    saveDialog: (options: Record<string, unknown>) => invoke('plugin:dialog|save', { options }),
-    appVersion: () => invoke('plugin:app|version'),
-    openUrl: (url: string) => invoke('plugin:opener|open_url', { url }),
-  };
+  } satisfies Partial<Record<keyof typeof actual, unknown>>;
+  return { ...actual, ...fakes };
 }

@@ -58,7 +58,7 @@ describe('MaximizeButton', () => {
     expect(screen.getByRole('button', { name: 'Rétablir la taille de la fenêtre' })).toBeTruthy();
 
     fireEvent.click(button);
-    expect(invoke).toHaveBeenCalledWith('plugin:window|toggle_maximize');
+    expect(invoke).toHaveBeenCalledWith('plugin:window|toggle_maximize', {});
 
     const before = asked();
     unmount();
