@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 
 import { assert, withApp } from './lib/assert.mjs';
 import { introShown, pageReady, pressKey, skipIntro } from './lib/page.mjs';
+import { openTv } from './lib/windows.mjs';
 import { tinyPng } from './lib/photos.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -83,9 +84,7 @@ export const tests = [
         assert.equal(await introShown(s), false);
 
         const main = (await s.windowHandles())[0];
-        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
-        const tv = await s.waitFor(async () => (await s.windowHandles()).find((h) => h !== main), { what: 'the TV window' });
-        await s.cmd('POST', '/window', { handle: tv });
+        await openTv(app, [main]);
         await pageReady(s);
         assert.equal(await introShown(s), false);
         assert.equal(await s.execute('return document.querySelectorAll("[data-testid=cursor-glow], svg.logo").length'), 0);

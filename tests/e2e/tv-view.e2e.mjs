@@ -10,7 +10,7 @@ import { assert, withApp } from './lib/assert.mjs';
 import { pageReady } from './lib/page.mjs';
 import { saveShot } from './lib/shots.mjs';
 import { withWeston } from './lib/weston.mjs';
-import { switchTo, waitForNewHandle } from './lib/windows.mjs';
+import { openTv, switchTo } from './lib/windows.mjs';
 
 const BLACK = 'rgb(0, 0, 0)';
 // How long the nested compositor may take to follow a window change on a loaded machine.
@@ -88,9 +88,7 @@ async function waitForPicture(session, src, what) {
 
 async function openTvWindow(app, known, monitor = null) {
   const s = app.session;
-  assert.deepEqual(await app.invoke('open_tv', { monitor }), { ok: null });
-  const tv = await waitForNewHandle(s, known);
-  await switchTo(s, tv);
+  const tv = await openTv(app, known, { monitor });
   await pageReady(s);
   await s.waitFor(() => s.execute('return !!document.querySelector(".tv-stage")'), { what: 'the TV view' });
   return tv;

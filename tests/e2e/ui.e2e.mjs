@@ -7,6 +7,7 @@ import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
 import { pageReady, skipIntro } from './lib/page.mjs';
+import { openTv, switchTo } from './lib/windows.mjs';
 
 // What the page shows of its language and theme.
 const pageState = (session) =>
@@ -29,10 +30,6 @@ const loadFonts = (session) =>
     const done = arguments[arguments.length - 1];
     Promise.all(['15px "Inter Variable"', '700 20px "Space Grotesk Variable"', '20px "Jost Variable"'].map((f) => document.fonts.load(f, 'Aé')))
       .then((lists) => done(lists.map((l) => l.filter((f) => f.status === 'loaded').length)), (e) => done(String(e)));`);
-
-async function switchTo(session, handle) {
-  await session.cmd('POST', '/window', { handle });
-}
 
 export const tests = [
   {
@@ -80,9 +77,7 @@ export const tests = [
         const s = app.session;
         await pageReady(s);
         const main = (await s.windowHandles())[0];
-        assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
-        const tv = await s.waitFor(async () => (await s.windowHandles()).find((h) => h !== main), { what: 'the TV window' });
-        await switchTo(s, tv);
+        const tv = await openTv(app, [main]);
         await pageReady(s);
         assert.equal(await s.execute('return location.hash'), '#/tv');
         assert.equal(await s.execute('return document.querySelectorAll("[data-screen]").length'), 1);

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { assert, withApp } from './lib/assert.mjs';
 import { pressInWindow } from './lib/desktop.mjs';
 import { pageReady, pressKeys } from './lib/page.mjs';
-import { switchTo, waitForNewHandle } from './lib/windows.mjs';
+import { openTv, switchTo } from './lib/windows.mjs';
 import { makeJpegs, startLiveShoot } from './live.e2e.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -22,9 +22,7 @@ async function withTv(app) {
   const s = app.session;
   await pageReady(s);
   const main = (await s.windowHandles())[0];
-  assert.deepEqual(await app.invoke('open_tv', { monitor: null }), { ok: null });
-  const tv = await waitForNewHandle(s, [main]);
-  await switchTo(s, tv);
+  const tv = await openTv(app, [main]);
   await pageReady(s);
   await switchTo(s, main);
   return { main, tv };

@@ -1,4 +1,5 @@
 // Moving between the application's windows in one WebDriver session.
+import assert from 'node:assert/strict';
 
 export const switchTo = (session, handle) => session.cmd('POST', '/window', { handle });
 
@@ -7,4 +8,13 @@ export async function waitForNewHandle(session, known) {
   return session.waitFor(async () => (await session.windowHandles()).find((h) => !known.includes(h)), {
     what: 'the TV window',
   });
+}
+
+// Opens the TV window with open_tv (asked from the window in focus), waits for
+// its page to appear beside the `known` handles and switches to it.
+export async function openTv(app, known, args = { monitor: null }) {
+  assert.deepEqual(await app.invoke('open_tv', args), { ok: null });
+  const tv = await waitForNewHandle(app.session, known);
+  await switchTo(app.session, tv);
+  return tv;
 }
