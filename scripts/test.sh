@@ -34,7 +34,7 @@ layer "native tests (ctest)" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tc
 layer "front-end tests (vitest)" bash -c 'cd ui && npm test'
 layer "front-end type check (tsc)" bash -c 'cd ui && npm run typecheck'
 layer "lint" bash scripts/lint.sh build-test
-layer "fuzz runs" env FUZZ_BUILD_DIR="$PWD/build-test/fuzz" bash tests/fuzz/run.sh
+layer "fuzz runs" ctest --test-dir build-test --output-on-failure --no-tests=error -L fuzz
 layer "end-to-end checks (Xvfb + WebKitWebDriver)" node tests/e2e/run.mjs --binary build-test/morrowfell
 
 echo

@@ -1,5 +1,3 @@
-// fuzz-sources: src/photos/exif_orientation.cpp src/base/fd.cpp
-//
 // The EXIF orientation reader on arbitrary file heads. Beyond not crashing or
 // reading out of bounds: reading the bytes as a file (one read of at most
 // 128 KiB) gives the same value as reading them from memory.

@@ -1,5 +1,3 @@
-// fuzz-sources: src/photos/decode_jpeg.cpp src/photos/picture.cpp src/photos/orient.cpp src/photos/fit.cpp src/photos/convert.cpp src/photos/encode_jpeg.cpp src/base/os_error.cpp src/photos/decode_budget.cpp
-//
 // The thumbnail pipeline for JPEG data: the scaled decode, then (for CMYK) the
 // full-size decode, turning, fitting, conversion and encoding. Beyond not
 // crashing, leaking or hanging: a decoded picture holds exactly its

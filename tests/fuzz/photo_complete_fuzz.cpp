@@ -1,5 +1,3 @@
-// fuzz-sources: src/photos/photo_complete.cpp src/base/fd.cpp
-//
 // The completeness walk on arbitrary files. Beyond not crashing or reading
 // out of bounds: the verdict is the same when asked again, and a file judged
 // complete starts like a JPEG or a PNG.

@@ -1,5 +1,3 @@
-// fuzz-sources: src/photos/decode_png.cpp src/photos/picture.cpp src/photos/fit.cpp src/photos/orient.cpp src/photos/convert.cpp src/base/os_error.cpp src/photos/decode_budget.cpp
-//
 // The PNG pipeline on arbitrary bytes: decode, fit when wider than 480, convert
 // to RGB. Beyond not crashing, leaking or hanging: a decoded picture holds
 // exactly width x height x channels samples in the vector its depth uses.

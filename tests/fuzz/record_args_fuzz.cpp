@@ -1,5 +1,3 @@
-// fuzz-sources: src/app/json_text_tree.cpp src/base/json_write.cpp src/base/json_describe.cpp src/app/records_json.cpp src/base/utf8.cpp
-//
 // The argument readers on any JSON value. Beyond not crashing: every failure
 // has a reason text, and a Session or Mark that reads is written compactly
 // and reads back the same.

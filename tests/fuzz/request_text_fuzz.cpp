@@ -1,5 +1,3 @@
-// fuzz-sources: src/base/json_cursor.cpp src/base/json_bounds.cpp src/base/utf8.cpp src/framework/request_text.cpp src/app/session_arg_text.cpp src/app/records_json.cpp src/app/command_args.cpp src/framework/command_args.cpp src/base/json_write.cpp src/base/json_describe.cpp src/app/json_text_tree.cpp src/app/session_file.cpp src/base/path_name.cpp src/base/os_error.cpp src/base/atomic_write.cpp src/base/regular_file.cpp src/base/temp_name.cpp src/base/fd.cpp src/base/unicode_text.cpp src/base/dir.cpp
-//
 // A request text read without a tree against the tree parser: the split is
 // taken exactly when the tree takes the request, with the same command and
 // arguments; the one-pass check answers as the bounds then the split did;

@@ -1,5 +1,3 @@
-// fuzz-sources: src/app/json_text_tree.cpp src/base/json_write.cpp src/base/json_describe.cpp src/app/records_json.cpp src/app/session_file.cpp src/photos/photo_file.cpp src/base/path_name.cpp src/base/os_error.cpp src/base/utf8.cpp src/base/atomic_write.cpp src/base/regular_file.cpp src/base/temp_name.cpp src/base/fd.cpp src/base/unicode_text.cpp src/base/dir.cpp
-//
 // The session file's text reader on arbitrary bytes. Beyond not crashing:
 // - a text that reads as a session with no mark left out is read the same
 //   by the argument reader (which differs only in key order and in not

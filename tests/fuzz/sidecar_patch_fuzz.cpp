@@ -1,5 +1,3 @@
-// fuzz-sources: src/xmp/sidecar.cpp src/xmp/sidecar_check.cpp src/xmp/xml_scan.cpp src/xmp/xml_text.cpp src/base/unicode_text.cpp src/base/utf8.cpp
-//
 // The sidecar patches on generated sidecars in the forms other programs
 // write, and on arbitrary text. Checked with libxml2's tree reader, apart from
 // the patcher's own reading:
