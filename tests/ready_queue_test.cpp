@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/photo_watch.hpp"
@@ -148,6 +149,49 @@ TEST_F(ReadyQueueTest, CancelledPathIsNotAnnounced) {
     write_bytes(path, jpeg_bytes());
     drive(app, 1, 1s);
     EXPECT_TRUE(app.events().empty());
+    EXPECT_EQ(queue.pending(), 0u);
+}
+
+// Paths added from several threads while the workers sleep until a pending
+// photo's next poll: every add may grow the queue of turns under a waiting
+// worker, which must not keep reading the storage it had before (this read
+// freed memory, seen under AddressSanitizer). Each photo is announced once.
+TEST_F(ReadyQueueTest, ConcurrentAddsWhileWorkersWaitAnnounceEachOnce) {
+    auto scope = new_scope();
+    // Still being written: polled again and again, so a worker is always
+    // waiting for a turn in the future.
+    const std::string first = dir.file("first.jpg");
+    write_bytes(first, jpeg_bytes(100, false));
+    queue.add(first, scope);
+    std::this_thread::sleep_for(50ms);
+
+    constexpr int kThreads = 4;
+    constexpr int kEach = 40;
+    std::vector<std::string> paths{first};
+    std::vector<std::string> unfinished{first};
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i) {
+            const std::string path = dir.file("t" + std::to_string(t) + "-" + std::to_string(i) + ".jpg");
+            // Half of them whole at once, half still being written.
+            write_bytes(path, jpeg_bytes(100, i % 2 == 0));
+            paths.push_back(path);
+            if (i % 2) unfinished.push_back(path);
+        }
+    std::vector<std::jthread> adders;
+    for (int t = 0; t < kThreads; ++t)
+        adders.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string& path = paths[1 + static_cast<std::size_t>(t * kEach + i)];
+                scope->seen.insert(path);
+                queue.add(path, scope);
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    adders.clear();
+    for (const auto& path : unfinished) write_bytes(path, jpeg_bytes(100));
+    drive(app, paths.size());
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(announced(app), paths);
     EXPECT_EQ(queue.pending(), 0u);
 }
 

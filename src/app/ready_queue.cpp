@@ -103,8 +103,10 @@ void ReadyQueue::run() {
             wake_.wait(lock);
             continue;
         }
-        if (turns_.top().due > Clock::now()) {
-            wake_.wait_until(lock, turns_.top().due);
+        if (const Clock::time_point due = turns_.top().due; due > Clock::now()) {
+            // A copy: the wait reads its deadline again after it wakes, and
+            // meanwhile add() may have grown the heap and freed its storage.
+            wake_.wait_until(lock, due);
             continue;
         }
         const Turn turn = turns_.top();
