@@ -157,7 +157,9 @@ TEST(SessionArgText, FolderIsReadOnlyWhenItIsOneString) {
     for (const auto& [args, want] : folders) {
         EXPECT_EQ(mf::folder_from_args_text(args), want) << args;
         // From the members the bridge noted while checking the request.
-        auto request = mf::fw::check_request_text(std::string(R"({"cmd":"save_session","args":)") + args + "}");
+        // The request's views point into this text: it must outlive them.
+        const std::string text = std::string(R"({"cmd":"save_session","args":)") + args + "}";
+        auto request = mf::fw::check_request_text(text);
         ASSERT_TRUE(request) << args;
         EXPECT_EQ(mf::folder_from_args_text(request->args, request->args_members), want) << args;
     }

@@ -351,8 +351,8 @@ TEST(BlankMark, AnythingSetKeepsTheMark) {
     Mark social;
     social.social = true;
     EXPECT_FALSE(is_blank_mark(social));
-    for (const char* comment : {"x", " \xFF ", "\xE2\x80", "\xC2", "\xE2\x80\x8B" /* zero width space */,
-                                "\xEF\xBB\xBF", std::string("\0", 1).c_str()}) {
+    for (const std::string comment : {"x", " \xFF ", "\xE2\x80", "\xC2", "\xE2\x80\x8B" /* zero width space */,
+                                      "\xEF\xBB\xBF", "\0"}) {
         Mark m;
         m.comment = comment;
         if (m.comment.empty()) m.comment = std::string("\0", 1);
