@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,6 +158,46 @@ TEST_F(PhotoComplete, HeadersThatReadButNeverEnd) {
         {"PNG without IEND", cut(png_file({}, dir), png_file({}, dir).size() - 12)},
     };
     for (const Case& c : cases) EXPECT_EQ(judge(c.bytes), Completeness::incomplete) << c.name;
+}
+
+// A file whose size was set before its bytes came, written from both ends:
+// zero bytes in a row in its scan data are bytes not written yet, wherever
+// the run stands (probes are 32 KiB apart, the read window 256 KiB); a
+// shorter run, or zeros outside the scan data, are part of the photo.
+TEST_F(PhotoComplete, ZeroRunsInTheScanDataAreNotWrittenYet) {
+    constexpr std::size_t k64 = 64 * 1024;
+    // SOI and a scan header (12 bytes), data, EOI.
+    const Bytes head = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};
+    const Bytes eoi = {0xFF, 0xD9};
+    // `size` bytes of data with zero runs {file offset, length}.
+    auto scan = [&](std::size_t size, std::vector<std::pair<std::size_t, std::size_t>> runs) {
+        Bytes data(size, 0x5A);
+        for (const auto& [at, n] : runs) std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(at - head.size()), n, 0);
+        return head + data + eoi;
+    };
+    const Bytes real = test::jpeg_bytes({.width = 16, .height = 16});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Completeness want;
+    };
+    const Case cases[] = {
+        {"64 KiB of zeros", scan(300'000, {{1000, k64}}), Completeness::incomplete},
+        {"one byte less", scan(300'000, {{1000, k64 - 1}}), Completeness::complete},
+        {"runs of one byte less, one byte apart", scan(300'000, {{1000, k64 - 1}, {1000 + k64, k64 - 1}}),
+         Completeness::complete},
+        {"starting at a probe", scan(300'000, {{32768, k64}}), Completeness::incomplete},
+        {"ending one byte before a probe", scan(300'000, {{32767, k64}}), Completeness::incomplete},
+        {"one byte past a probe", scan(300'000, {{32769, k64}}), Completeness::incomplete},
+        {"right after the scan header", scan(300'000, {{12, k64}}), Completeness::incomplete},
+        {"up to the end marker", scan(300'000, {{12 + 300'000 - k64, k64}}), Completeness::incomplete},
+        {"across the read window's end", scan(600'000, {{256 * 1024 - 1000, k64}}), Completeness::incomplete},
+        {"in a later window", scan(900'000, {{700'000, k64 + 5}}), Completeness::incomplete},
+        {"zeros after the end marker", real + Bytes(3 * k64, 0), Completeness::complete},
+        {"in the second scan", head + Bytes(100, 0x5A) + Bytes{0xFF, 0xDA, 0x00, 0x03, 0x00} + Bytes(k64, 0) + eoi,
+         Completeness::incomplete},
+    };
+    for (const Case& c : cases) EXPECT_EQ(judge(c.bytes), c.want) << c.name;
 }
 
 TEST_F(PhotoComplete, WhatCannotBeReadIsUnknown) {

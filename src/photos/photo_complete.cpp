@@ -20,6 +20,12 @@ namespace mf {
 namespace {
 
 constexpr std::size_t kWindow = 256 * 1024;
+// Zero bytes in a row in entropy-coded data: a file whose size was set before
+// its bytes were written, not a picture. Every such run holds a whole block
+// of half its length that starts at a multiple of that half, so probing one
+// byte per block finds them all.
+constexpr std::uint64_t kZeroRun = 64 * 1024;
+constexpr std::uint64_t kZeroProbe = kZeroRun / 2;
 
 // Reads the file through one window that moves forward with the walk, so a
 // photo costs a few dozen reads of the page cache, never a whole-file buffer.
@@ -60,8 +66,17 @@ public:
 
     // In entropy-coded data from `from`: the position of the FF that begins
     // the next marker before `limit` (fill bytes FF skipped; FF 00 is a data
-    // byte, FF D0-D7 a restart marker), or nothing when the data runs out.
+    // byte, FF D0-D7 a restart marker), or nothing when the data runs out or
+    // holds kZeroRun zero bytes in a row (not written yet).
     std::optional<std::uint64_t> next_marker(std::uint64_t from, std::uint64_t limit) {
+        // The zero probes of the data up to `upto`, taken while the window
+        // still holds it.
+        std::uint64_t probe = (from + kZeroProbe - 1) / kZeroProbe * kZeroProbe;
+        auto unwritten_before = [&](std::uint64_t upto) {
+            for (; probe < upto; probe += kZeroProbe)
+                if (zero_run_at(probe, from, limit)) return true;
+            return false;
+        };
         std::uint64_t pos = from;
         while (pos < limit) {
             if (!(pos >= base_ && pos < base_ + len_) && !view(pos, 1)) return std::nullopt;
@@ -77,13 +92,17 @@ public:
                     q = r + 1;
                     continue;
                 }
-                return pos + static_cast<std::uint64_t>(r - 1 - p);
+                const std::uint64_t at = pos + static_cast<std::uint64_t>(r - 1 - p);
+                if (unwritten_before(at)) return std::nullopt;
+                return at;
             }
             if (!q) {
                 pos += static_cast<std::uint64_t>(end - p);
+                if (unwritten_before(pos)) return std::nullopt;
                 continue;
             }
             // A run of FF reaches the window's end: follow it byte by byte.
+            if (unwritten_before(pos + static_cast<std::uint64_t>(q - p))) return std::nullopt;
             std::uint64_t r = pos + static_cast<std::uint64_t>(q - p) + 1;
             std::optional<std::uint8_t> code;
             while ((code = byte(r)) && *code == 0xFF && r < limit) ++r;
@@ -95,6 +114,57 @@ public:
     }
 
 private:
+    // [at, at + n) from the window when it holds them, else read into
+    // `scratch` (the window stays); null when they cannot all be read.
+    const std::uint8_t* peek(std::uint64_t at, std::size_t n, std::uint8_t* scratch) {
+        if (at >= base_ && at + n <= base_ + len_) return buf_ + (at - base_);
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd_, scratch + got, n - got, static_cast<off_t>(at + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return nullptr;
+            got += static_cast<std::size_t>(r);
+        }
+        return scratch;
+    }
+
+    // Zero bytes in a row from `at` on (forward) or before `at` (backward),
+    // within [lo, hi), counting no further than kZeroRun.
+    std::uint64_t zeros(std::uint64_t at, std::uint64_t lo, std::uint64_t hi, bool forward) {
+        std::array<std::uint8_t, 4096> scratch;
+        std::uint64_t n = 0;
+        while (n < kZeroRun) {
+            // What is left on this side: [at + n, hi) or [lo, at - n).
+            const std::uint64_t room = forward ? (at + n < hi ? hi - (at + n) : 0) : (at - n > lo ? at - n - lo : 0);
+            if (room == 0) return n;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>({scratch.size(), room, kZeroRun - n}));
+            const std::uint64_t from = forward ? at + n : at - n - want;
+            const std::uint8_t* p = peek(from, want, scratch.data());
+            if (!p) return n;
+            std::size_t k = 0;
+            if (forward) {
+                while (k < want && p[k] == 0) ++k;
+            } else {
+                while (k < want && p[want - 1 - k] == 0) ++k;
+            }
+            n += k;
+            if (k < want) return n;
+        }
+        return n;
+    }
+
+    // Whether the probe at `at` lies in a run of kZeroRun zero bytes within
+    // [lo, hi). Most probes stop at their first byte.
+    bool zero_run_at(std::uint64_t at, std::uint64_t lo, std::uint64_t hi) {
+        if (at >= hi) return false;
+        std::uint8_t first;
+        const std::uint8_t* b = peek(at, 1, &first);
+        if (!b || *b != 0) return false;
+        const std::uint64_t ahead = zeros(at, lo, hi, true);
+        if (ahead < kZeroProbe) return false;
+        return ahead + zeros(at, lo, hi, false) >= kZeroRun;
+    }
+
     int fd_;
     std::uint64_t size_;
     std::uint8_t* buf_;

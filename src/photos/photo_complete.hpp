@@ -4,6 +4,8 @@
 // walked to the scan, the marker found in the entropy-coded data) and by every
 // image of its multi-picture index lying whole within the file; a PNG by its
 // chunks leading to IEND. The type is taken from the bytes, not the name.
+// 64 KiB of zero bytes in a row in a JPEG's entropy-coded data are bytes not
+// written yet (a file whose size was set first), whatever follows them.
 
 #include <cstdint>
 #include <optional>
