@@ -101,8 +101,9 @@ TEST(SeenPaths, ComparesPathsComponentByComponent) {
 // Polls are 150 ms apart. The first poll only notes size and time, so a
 // whole photo is found at the second poll (1 sleep); the steadiness periods
 // first hold at t = 2250 ms (15 sleeps: bytes of neither format) and at
-// t = 10,200 ms (68 sleeps: a header that reads but never ends); the time
-// limit ends the wait at the poll of t = 60 s (400 sleeps).
+// t = 120,300 ms (802 sleeps: a header that reads but never ends, past the
+// time limit); the time limit ends the wait at the poll of t = 60 s (400
+// sleeps).
 TEST(ReadinessPoll, PollThatFindsThePhotoReady) {
     struct Case {
         const char* name;
@@ -127,13 +128,13 @@ TEST(ReadinessPoll, PollThatFindsThePhotoReady) {
         {"one.jpg", "x", 15},
         {"text.jpg", "not a photo at all", 15},
         // A header that reads, and no end: the long period.
-        {"truncated.jpg", jpeg_bytes(1000, false), 68},
-        {"preview-only.jpg", real.substr(0, 2) + "\xFF\xE1\x40\x00" + preview, 68},
+        {"truncated.jpg", jpeg_bytes(1000, false), 802},
+        {"preview-only.jpg", real.substr(0, 2) + "\xFF\xE1\x40\x00" + preview, 802},
         {"cut-trailer.jpg",
          text(mf::test::mpf_jpeg_bytes(mf::test::jpeg_bytes(mf::test::JpegSpec{}), {mf::test::jpeg_bytes(mf::test::JpegSpec{})})).substr(0, real.size() + 200),
-         68},
-        {"no-iend.png", png_bytes().substr(0, png_bytes().size() - 12), 68},
-        {"zeros.jpg", std::string(4000, '\0'), 68},
+         802},
+        {"no-iend.png", png_bytes().substr(0, png_bytes().size() - 12), 802},
+        {"zeros.jpg", std::string(4000, '\0'), 802},
         {"empty.jpg", "", kGaveUp},
     };
     ScratchFolder dir;
@@ -155,12 +156,12 @@ TEST(ReadinessPoll, PollThatFindsThePhotoReady) {
 TEST(ReadinessPoll, SteadinessNeedsMoreThanItsPeriod) {
     // Polls every 500 ms, steady from t = 500. Bytes of neither format:
     // t = 2500 is exactly 2 s later and not enough, t = 3000 is. A header
-    // without its end: t = 10,500 is not enough, t = 11,000 is.
+    // without its end: t = 120,500 is not enough, t = 121,000 is.
     ScratchFolder dir;
     write_bytes(dir.file("neither.jpg"), "neither format");
     write_bytes(dir.file("truncated.jpg"), jpeg_bytes(100, false));
     EXPECT_EQ(run_polls(dir.file("neither.jpg"), 500ms).sleeps, 6u);
-    EXPECT_EQ(run_polls(dir.file("truncated.jpg"), 500ms).sleeps, 22u);
+    EXPECT_EQ(run_polls(dir.file("truncated.jpg"), 500ms).sleeps, 242u);
 }
 
 TEST(ReadinessPoll, ChangingSizeOrTimeKeepsItWaiting) {
@@ -207,6 +208,76 @@ TEST(ReadinessPoll, ChangingSizeOrTimeKeepsItWaiting) {
         });
         EXPECT_EQ(run.result, PollResult::ready);
         EXPECT_EQ(run.sleeps, 7u);  // poll 6 sees the new size, poll 7 the same
+    }
+}
+
+// Writers that stall mid-file, as cameras sending over Wi-Fi and network
+// copies do. Each photo is announced at the first steady poll after its last
+// byte, however long the writer paused, and is not given up while it keeps
+// being written; one whose writer died is announced as it is once it has
+// not changed for 120 s.
+TEST(ReadinessPoll, PhotosBeingWrittenWaitForTheirLastByte) {
+    struct Write {
+        std::size_t sleep;  // written during this sleep
+        std::size_t from, to;  // bytes of the whole file
+    };
+    struct Case {
+        const char* name;
+        std::string whole;
+        bool presized;  // the file's size set first, all zeros
+        std::vector<Write> writes;
+        std::size_t sleeps;  // before it is ready
+    };
+    const auto preview = mf::test::jpeg_bytes(mf::test::JpegSpec{.width = 16, .height = 12});
+    const std::string camera = text(mf::test::jpeg_bytes(mf::test::JpegSpec{
+        .width = 64, .height = 48, .segments = {{0xE1, mf::test::exif_payload({.preview = preview})}}}));
+    const std::size_t half = camera.size() / 2;
+    // Where the embedded preview ends, its FF D9 the last bytes written.
+    const std::size_t preview_end = camera.find(text(preview)) + preview.size();
+    const std::string png = png_bytes(3000);
+    // 200 KiB of scan data: the pre-sized copy below is 95 % zeros at first.
+    const std::string big = jpeg_bytes(200 * 1024);
+    const std::size_t tail = big.size() - 1024;
+    // A writer that sends a chunk every 3 s for 90 s: past the time limit.
+    std::vector<Write> slow;
+    for (std::size_t i = 0; i < 30; ++i) slow.push_back({20 * i, camera.size() * i / 30, camera.size() * (i + 1) / 30});
+    // The last write during sleep L: the next poll sees it, the one after
+    // finds it steady and whole (L + 2); a dead writer's file is taken at
+    // the first poll more than 120 s after it was first seen steady (L + 803).
+    const Case cases[] = {
+        {"stalled 30 s at half", camera, false, {{0, 0, half}, {200, half, camera.size()}}, 202},
+        {"dead at half", camera, false, {{0, 0, half}}, 803},
+        {"paused 15 s after the preview", camera, false, {{0, 0, preview_end}, {100, preview_end, camera.size()}}, 102},
+        {"dead after the preview", camera, false, {{0, 0, preview_end}}, 803},
+        {"PNG stalled 30 s at half", png, false, {{0, 0, png.size() / 2}, {200, png.size() / 2, png.size()}}, 202},
+        {"writing for 90 s", camera, false, slow, 582},
+        {"pre-sized, last bytes first, filled with 15 s pauses", big, true,
+         {{0, tail, big.size()}, {4, 0, 10 * 1024}, {104, 10 * 1024, 70 * 1024}, {204, 70 * 1024, 130 * 1024},
+          {304, 130 * 1024, tail}},
+         306},
+        {"pre-sized, dead after its first 5 %", big, true, {{0, tail, big.size()}, {4, 0, 10 * 1024}}, 807},
+    };
+    ScratchFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("photo.jpg");
+        write_bytes(path, c.presized ? std::string(c.whole.size(), '\0') : "");
+        std::size_t written = 0;
+        const PollRun run = run_polls(path, 150ms, [&](std::size_t i) {
+            for (const Write& w : c.writes) {
+                if (w.sleep != i) continue;
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(::pwrite(fd, c.whole.data() + w.from, w.to - w.from, static_cast<off_t>(w.from)),
+                          static_cast<ssize_t>(w.to - w.from));
+                ::close(fd);
+                // Writes within one tick of the file system's clock would
+                // leave the time as it was.
+                set_mtime(path, 3'000'000 + static_cast<long>(++written));
+            }
+        });
+        EXPECT_EQ(run.result, PollResult::ready);
+        EXPECT_EQ(run.sleeps, c.sleeps);
     }
 }
 

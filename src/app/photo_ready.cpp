@@ -67,31 +67,53 @@ std::size_t SeenPaths::size() const {
     return keys_.size();
 }
 
+std::optional<Completeness> ReadinessPoll::judge(const Stamp& stamp, bool regular) {
+    // Only regular files are opened: a FIFO or device named like a photo is
+    // never read.
+    if (judged_ != stamp) {
+        const auto verdict = regular ? photo_completeness(path_) : Completeness::unknown;
+        if (!verdict) return std::nullopt;
+        verdict_ = *verdict;
+        judged_ = stamp;
+    }
+    return verdict_;
+}
+
 PollResult ReadinessPoll::poll(Clock::time_point now) {
-    if (now - start_ >= kReadyTimeLimit) return PollResult::give_up;
     struct stat st;
     if (::stat(path_.c_str(), &st) != 0) return PollResult::give_up;
     const Stamp stamp{static_cast<std::uint64_t>(st.st_size),
                       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    const bool regular = S_ISREG(st.st_mode);
     const bool steady = previous_ == stamp && stamp.size != 0;
     previous_ = stamp;
+    const bool late = now - start_ >= kReadyTimeLimit;
     if (!steady) {
         stable_since_.reset();
-        return PollResult::wait;
+        if (!late) return PollResult::wait;
+        // Past the time limit only a photo still being written is waited for:
+        // one that is not whole, or was not at the look before (its last
+        // bytes just came).
+        if (stamp.size == 0) return PollResult::give_up;
+        const bool was_unfinished = judged_ && verdict_ == Completeness::incomplete;
+        const auto verdict = judge(stamp, regular);
+        if (!verdict || *verdict == Completeness::incomplete || was_unfinished) return PollResult::wait;
+        return PollResult::give_up;
     }
     if (!stable_since_) stable_since_ = now;
-    // Only regular files are opened: a FIFO or device named like a photo is
-    // never read, and is passed over once the short period has run.
-    if (judged_ != stamp) {
-        const auto verdict = S_ISREG(st.st_mode) ? photo_completeness(path_) : Completeness::unknown;
-        if (!verdict) return PollResult::wait;  // out of descriptors: look again next poll
-        verdict_ = *verdict;
-        judged_ = stamp;
+    const auto verdict = judge(stamp, regular);
+    if (!verdict) return late ? PollResult::give_up : PollResult::wait;  // out of descriptors: look again next poll
+    switch (*verdict) {
+        case Completeness::complete:
+            return PollResult::ready;
+        case Completeness::incomplete:
+            return now - *stable_since_ > kIncompleteStablePeriod ? PollResult::ready : PollResult::wait;
+        case Completeness::unknown:
+            // Also what is no regular file: passed on once the short period has run.
+            if (late) return PollResult::give_up;
+            return now - *stable_since_ > kStablePeriod ? PollResult::ready : PollResult::wait;
     }
-    if (verdict_ == Completeness::complete) return PollResult::ready;
-    const auto period = verdict_ == Completeness::unknown ? std::chrono::seconds(kStablePeriod)
-                                                          : std::chrono::seconds(kIncompleteStablePeriod);
-    return now - *stable_since_ > period ? PollResult::ready : PollResult::wait;
+    return PollResult::wait;
 }
 
 }  // namespace mf

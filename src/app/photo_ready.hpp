@@ -2,6 +2,7 @@
 // The rules of a watched folder's new photos: the photo-name test, the set of
 // paths a watch has handled, and when a file counts as completely written.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -64,12 +65,20 @@ struct WatchScope {
 };
 
 inline constexpr std::chrono::milliseconds kPollInterval{150};
+// A file not ready by then is given up, unless it is a photo still being
+// written (below).
 inline constexpr std::chrono::seconds kReadyTimeLimit{60};
-// Steady size and modification time needed before a file is taken as it is:
-// one whose bytes are no JPEG or PNG at all, and one whose header reads but
-// whose end never came (a truncated photo).
+// Steady size and modification time needed before bytes of neither format
+// are taken as they are.
 inline constexpr std::chrono::seconds kStablePeriod{2};
-inline constexpr std::chrono::seconds kIncompleteStablePeriod{10};
+// A JPEG or PNG that does not reach its end yet (or a file whose size was set
+// before its bytes came) is waited for as long as it changes: cameras that
+// send over Wi-Fi stall for seconds, or half a minute. Once it has not changed
+// for this long its writer is taken for dead and the file is announced as it
+// is, truncated.
+inline constexpr std::chrono::seconds kIncompleteStablePeriod{120};
+// How long after its last write a photo may still be in the works.
+inline constexpr std::chrono::seconds kStillWrittenWithin = std::max(kReadyTimeLimit, kIncompleteStablePeriod);
 
 enum class PollResult { wait, ready, give_up };
 
@@ -99,6 +108,10 @@ private:
     std::optional<Clock::time_point> stable_since_;
     std::optional<Stamp> judged_;  // the stamp the verdict below belongs to
     Completeness verdict_ = Completeness::unknown;
+
+    // The verdict on the file as it is at `stamp`, judged once per stamp;
+    // nothing when there is none now (out of descriptors).
+    std::optional<Completeness> judge(const Stamp& stamp, bool regular);
 };
 
 }  // namespace mf
