@@ -1,6 +1,7 @@
 // What judging a photo whole costs: the structure walk of photo_completeness
-// on a just-written camera JPEG (24 megapixels, from libjpeg, so its
-// entropy-coded data is real) and on a 2 MB one, next to the floor of reading
+// (its probes for unwritten zero runs included) on a just-written camera JPEG
+// (24 megapixels, from libjpeg, so its entropy-coded data is real) and on a
+// 2 MB one, next to the floor of reading
 // the same bytes once (pread into a buffer) and the old check of its last
 // 64 bytes. Files are in the page cache, as a photo just written is.
 
