@@ -3,6 +3,7 @@
 # says whether all passed:
 #   ESLint on the front end (ui/lint/eslint.config.js);
 #   the layers: no include or import from a layer above (README's tables);
+#   clang-tidy (.clang-tidy) on every translation unit of src/ and tests/;
 #   clang-format (.clang-format) on the C++ files of the folders in format_folders.
 # Usage: bash scripts/lint.sh [build folder with compile_commands.json, default build-test]
 set -uo pipefail
@@ -18,6 +19,27 @@ check() {
 
 check "ESLint" bash -c 'cd ui && npm run --silent lint'
 check "layers" node scripts/check_layers.mjs
+
+# clang-tidy reads the build's compile commands. libstdc++ 12 shows <expected>
+# only to a compiler that claims C++20 concepts, which clang 16 does not yet.
+tidy_check() {
+  local build=${1:-build-test}
+  if [ ! -f "$build/compile_commands.json" ]; then
+    echo "no $build/compile_commands.json: configure the build first" >&2
+    return 1
+  fi
+  local db
+  db=$(mktemp -d)
+  sed 's/-std=c++23/-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro-redefined/g' \
+    "$build/compile_commands.json" >"$db/compile_commands.json"
+  local status=0
+  run-clang-tidy-16 -p "$db" -j "$(nproc)" -quiet "$PWD/(src|tests)/" >"$db/out" 2>&1 || status=1
+  grep -E ': (error|warning): ' "$db/out" | sort -u
+  ((status == 0)) || tail -20 "$db/out"
+  rm -rf "$db"
+  return $status
+}
+check "clang-tidy" tidy_check "${1:-build-test}"
 
 # The folders whose C++ files must be laid out as .clang-format says. Empty
 # until the tree has been reformatted once; then: (src tests bench tools).

@@ -1,6 +1,7 @@
 #include "framework/command_table.hpp"
 
 #include <string>
+#include <utility>
 
 #include "base/fatal.hpp"
 
@@ -17,7 +18,7 @@ void invoke_or_not_found(const InvokeHandler& handler, InvokeRequest& request) {
 void command_threw(std::string_view name, std::exception_ptr error) {
     const std::string what = "morrowfell: command " + std::string(name) + " failed";
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const std::exception& e) {
         fatal(what + ": " + e.what());
     } catch (...) {
