@@ -46,7 +46,7 @@ TEST(AppConfig, DefaultIconIs32x32Rgba) {
     EXPECT_EQ(config.icon_width, 32);
     EXPECT_EQ(config.icon_height, 32);
     ASSERT_EQ(config.icon_rgba.size(), 4096u);
-    auto px = [&](int x, int y) { return config.icon_rgba.subspan(static_cast<std::size_t>((y * 32 + x) * 4), 4); };
+    auto px = [&](int x, int y) { return config.icon_rgba.subspan(static_cast<std::size_t>(y * 32 + x) * 4, 4); };
     EXPECT_EQ(px(0, 0)[3], 0) << "the rounded corners are transparent";
     EXPECT_EQ(px(31, 31)[3], 0);
     EXPECT_EQ(px(16, 4)[3], 255) << "the square itself is opaque";
