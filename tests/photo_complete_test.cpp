@@ -170,7 +170,7 @@ TEST_F(PhotoComplete, ZeroRunsInTheScanDataAreNotWrittenYet) {
     const Bytes head = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};
     const Bytes eoi = {0xFF, 0xD9};
     // `size` bytes of data with zero runs {file offset, length}.
-    auto scan = [&](std::size_t size, std::vector<std::pair<std::size_t, std::size_t>> runs) {
+    auto scan = [&](std::size_t size, const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
         Bytes data(size, 0x5A);
         for (const auto& [at, n] : runs) std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(at - head.size()), n, 0);
         return head + data + eoi;
