@@ -42,7 +42,9 @@ foreach(src IN LISTS MF_GTK_TESTS)
   target_link_libraries(${name} PRIVATE morrowfell_test_support morrowfell_framework_gtk GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     MF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MF_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300 ${MF_GTK_TEST_ENV})
+  # One X display serves every GTK test: one at a time, or a window of one
+  # test takes the keyboard from a window another test is watching.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300 RESOURCE_LOCK x_display ${MF_GTK_TEST_ENV})
   add_dependencies(native_tests ${name})
 endforeach()
 

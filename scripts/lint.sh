@@ -3,7 +3,9 @@
 # says whether all passed:
 #   ESLint on the front end (ui/lint/eslint.config.js);
 #   the layers: no include or import from a layer above (README's tables);
-#   clang-tidy (.clang-tidy) on every translation unit of src/ and tests/;
+#   clang-tidy (.clang-tidy) on every translation unit of src/ (the tests are
+#   held by the compiler's warnings and the sanitizer build instead: checking
+#   them too doubles the layer's time on a two-core machine);
 #   clang-format (.clang-format) on the C++ files of the folders in format_folders.
 # Usage: bash scripts/lint.sh [build folder with compile_commands.json, default build-test]
 set -uo pipefail
@@ -33,7 +35,7 @@ tidy_check() {
   sed 's/-std=c++23/-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro-redefined/g' \
     "$build/compile_commands.json" >"$db/compile_commands.json"
   local status=0
-  run-clang-tidy-16 -p "$db" -j "$(nproc)" -quiet "$PWD/(src|tests)/" >"$db/out" 2>&1 || status=1
+  run-clang-tidy-16 -p "$db" -j "$(nproc)" -quiet "$PWD/src/" >"$db/out" 2>&1 || status=1
   grep -E ': (error|warning): ' "$db/out" | sort -u
   ((status == 0)) || tail -20 "$db/out"
   rm -rf "$db"

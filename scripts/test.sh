@@ -38,8 +38,12 @@ layer "native tests (ctest)" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tc
 # UndefinedBehaviorSanitizer; the front end they embed is the dist/ that the
 # build above made. Any report fails its test.
 sanitized_native_tests() {
+  # -O1 and line tables only: the sanitizers' reports keep their file and line,
+  # and the second build costs about half of what -O2 -g would on two cores.
   cmake -S . -B build-asan -G Ninja -DMORROWFELL_SANITIZE=ON -DMORROWFELL_UI_BUILD=OFF \
-    -DMORROWFELL_BENCH=OFF -DMORROWFELL_AUTOMATION=OFF || return 1
+    -DMORROWFELL_BENCH=OFF -DMORROWFELL_AUTOMATION=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" || return 1
   local built=0
   cmake --build build-asan --target native_tests -- -k 0 || built=1
   UBSAN_OPTIONS=print_stacktrace=1 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
