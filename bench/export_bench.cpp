@@ -147,8 +147,8 @@ void BM_PlainWriteFloor(benchmark::State& state) {
 void BM_SaveCsv(benchmark::State& state) {
     const std::string root = scratch_root();
     const auto items = make_items();
-    const mf::CsvText text{"Photo", "Niveau", "Étoiles", "Commentaire", "E-mails", "Réseaux sociaux",
-                           "Oui",   "Coup de cœur", "Peut-être", "Non", "Sans note"};
+    const mf::CsvText text{"Photo", "Niveau",       "Étoiles",   "Commentaire", "E-mails",  "Réseaux sociaux",
+                           "Oui",   "Coup de cœur", "Peut-être", "Non",         "Sans note"};
     for (auto _ : state) {
         auto answer = mf::save_csv(root + "/list.csv", items, text);
         if (!answer) state.SkipWithError(answer.error().c_str());

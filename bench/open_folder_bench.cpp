@@ -66,12 +66,12 @@ double run_readdir_floor(const std::string& dir) {
         if (!n.ends_with(".jpg")) continue;
         struct stat st {};
         if (::fstatat(::dirfd(d), ent->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        entries.push_back({std::string(n), static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000});
+        entries.push_back(
+            {std::string(n), static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000});
     }
     ::closedir(d);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.mtime != b.mtime ? a.mtime < b.mtime : a.name < b.name;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.mtime != b.mtime ? a.mtime < b.mtime : a.name < b.name; });
     benchmark::DoNotOptimize(entries);
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }

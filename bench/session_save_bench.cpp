@@ -78,7 +78,8 @@ mf::Session big_session(int marks) {
         mf::Mark m;
         m.level = levels[i % 3];
         m.comment = "Lumi\xC3\xA8re douce, regard vers la fen\xC3\xAAtre n\xC2\xB0" + std::to_string(i);
-        m.emails = {"model" + std::to_string(i % 40) + "@example.com", "assistant" + std::to_string(i % 7) + "@example.org"};
+        m.emails = {"model" + std::to_string(i % 40) + "@example.com",
+                    "assistant" + std::to_string(i % 7) + "@example.org"};
         char name[32];
         std::snprintf(name, sizeof name, "IMG_%05d.JPG", i);
         s.photos.emplace(name, std::move(m));
@@ -157,9 +158,13 @@ void BM_SaveSession(benchmark::State& state) {
             break;
         }
         std::optional<mf::fw::Answer> answer;
-        mf::fw::InvokeRequest call{std::move(checked->command), nlohmann::json::object(), false, "main",
+        mf::fw::InvokeRequest call{std::move(checked->command),
+                                   nlohmann::json::object(),
+                                   false,
+                                   "main",
                                    mf::fw::Resolver([&](mf::fw::Answer a) { answer = std::move(a); }),
-                                   std::string(checked->args), std::move(checked->args_members)};
+                                   std::string(checked->args),
+                                   std::move(checked->args_members)};
         if (!mf::dispatch_command(app, app_state, call) || !answer || !*answer) {
             state.SkipWithError("save failed");
             break;

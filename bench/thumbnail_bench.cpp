@@ -44,7 +44,9 @@ namespace fs = std::filesystem;
 struct Rng {
     std::uint64_t s;
     std::uint32_t next() {
-        s ^= s << 13; s ^= s >> 7; s ^= s << 17;
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
         return static_cast<std::uint32_t>(s >> 16);
     }
     // Roughly normal, mean 0, standard deviation 1 (sum of four uniforms).
@@ -68,7 +70,11 @@ void scene_row(std::uint32_t y, std::uint32_t w, std::uint32_t h, Rng& rng, unsi
         float g = 90 + 80 * fy + 25 * std::cos(fy * 7.0f + fx * 3.0f + phase);
         float b = 170 - 90 * fy + 20 * std::sin((fx + fy) * 5.0f + phase);
         const float dx = fx - (variant == 0 ? 0.55f : cx), dy = fy - 0.5f;
-        if (dx * dx * 2.25f + dy * dy < 0.05f) { r = 200 - 60 * fy; g = 150; b = 120; }  // a face-like disc
+        if (dx * dx * 2.25f + dy * dy < 0.05f) {
+            r = 200 - 60 * fy;
+            g = 150;
+            b = 120;
+        }  // a face-like disc
         const float texture = 12 * std::sin(x * 0.21f) * std::sin(y * 0.17f);
         const float luma_noise = 4.5f * rng.normal();
         r += texture + luma_noise + 2.0f * rng.normal();
@@ -84,14 +90,14 @@ std::vector<std::uint8_t> camera_exif(std::uint16_t orientation) {
     // "Exif\0\0", big-endian TIFF, IFD0: Make, Model, Orientation.
     std::vector<std::uint8_t> b = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 3};
     auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
-        const std::uint8_t e[12] = {std::uint8_t(tag >> 8), std::uint8_t(tag), std::uint8_t(type >> 8), std::uint8_t(type),
-                                    std::uint8_t(count >> 24), std::uint8_t(count >> 16), std::uint8_t(count >> 8),
-                                    std::uint8_t(count), std::uint8_t(value >> 24), std::uint8_t(value >> 16),
-                                    std::uint8_t(value >> 8), std::uint8_t(value)};
+        const std::uint8_t e[12] = {std::uint8_t(tag >> 8),    std::uint8_t(tag),         std::uint8_t(type >> 8),
+                                    std::uint8_t(type),        std::uint8_t(count >> 24), std::uint8_t(count >> 16),
+                                    std::uint8_t(count >> 8),  std::uint8_t(count),       std::uint8_t(value >> 24),
+                                    std::uint8_t(value >> 16), std::uint8_t(value >> 8),  std::uint8_t(value)};
         b.insert(b.end(), e, e + 12);
     };
-    entry(0x010F, 2, 4, 0x4D465300);             // "MFS"
-    entry(0x0110, 2, 4, 0x5A330000);             // "Z3"
+    entry(0x010F, 2, 4, 0x4D465300);  // "MFS"
+    entry(0x0110, 2, 4, 0x5A330000);  // "Z3"
     entry(0x0112, 3, 1, std::uint32_t{orientation} << 16);
     b.insert(b.end(), {0, 0, 0, 0});
     b.insert(b.end(), 40'000, 0);  // space a camera uses for maker notes and a preview
@@ -134,7 +140,10 @@ bool encode_reference(jpeg_compress_struct* c, JpegErr* err, FILE* f, std::uint1
 
 void make_reference(const std::string& path, std::uint16_t orientation, unsigned variant = 0) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) { std::perror(path.c_str()); std::exit(1); }
+    if (!f) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
     jpeg_compress_struct c{};
     JpegErr err{};
     c.err = jpeg_std_error(&err.pub);
@@ -142,7 +151,10 @@ void make_reference(const std::string& path, std::uint16_t orientation, unsigned
     const bool ok = encode_reference(&c, &err, f, orientation, variant);
     jpeg_destroy_compress(&c);
     std::fclose(f);
-    if (!ok) { std::fprintf(stderr, "reference photo encoding failed\n"); std::exit(1); }
+    if (!ok) {
+        std::fprintf(stderr, "reference photo encoding failed\n");
+        std::exit(1);
+    }
 }
 
 std::string reference_dir() {
@@ -168,7 +180,10 @@ void miss(benchmark::State& state, const char* file) {
     const std::string out = fresh_folder(file);
     for (auto _ : state) {
         auto thumb = mf::make_thumbnail(photo, out);
-        if (!thumb) { state.SkipWithError(thumb.error().c_str()); break; }
+        if (!thumb) {
+            state.SkipWithError(thumb.error().c_str());
+            break;
+        }
         state.PauseTiming();
         fs::remove(*thumb);
         state.ResumeTiming();
@@ -182,7 +197,10 @@ void BM_MissOrientation6(benchmark::State& state) { miss(state, "ref-6.jpg"); }
 void BM_Hit(benchmark::State& state) {
     const std::string photo = reference_dir() + "/ref.jpg";
     const std::string out = fresh_folder("hit");
-    if (!mf::make_thumbnail(photo, out)) { state.SkipWithError("miss failed"); return; }
+    if (!mf::make_thumbnail(photo, out)) {
+        state.SkipWithError("miss failed");
+        return;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(mf::make_thumbnail(photo, out));
     fs::remove_all(out);
 }
@@ -207,7 +225,10 @@ int one_miss(const std::string& photo) {
     const std::string out = fresh_folder("rss");
     auto thumb = mf::make_thumbnail(photo, out);
     fs::remove_all(out);
-    if (!thumb) { std::fprintf(stderr, "%s\n", thumb.error().c_str()); return 1; }
+    if (!thumb) {
+        std::fprintf(stderr, "%s\n", thumb.error().c_str());
+        return 1;
+    }
     struct rusage ru;
     ::getrusage(RUSAGE_SELF, &ru);
     std::printf("%ld\n", ru.ru_maxrss);
@@ -244,7 +265,10 @@ int throughput(const std::string& photo, unsigned threads, unsigned photos) {
     }
     const double s = make_all(paths, out + "/thumbs", threads);
     fs::remove_all(out);
-    if (s < 0) { std::fprintf(stderr, "a thumbnail failed\n"); return 1; }
+    if (s < 0) {
+        std::fprintf(stderr, "a thumbnail failed\n");
+        return 1;
+    }
     std::printf("%.2f\n", photos / s);
     return 0;
 }
@@ -253,7 +277,10 @@ int throughput(const std::string& photo, unsigned threads, unsigned photos) {
 // threads; prints the milliseconds taken.
 int batch(unsigned threads, const std::string& thumbs, std::vector<std::string> paths) {
     const double s = make_all(paths, thumbs, threads);
-    if (s < 0) { std::fprintf(stderr, "a thumbnail failed\n"); return 1; }
+    if (s < 0) {
+        std::fprintf(stderr, "a thumbnail failed\n");
+        return 1;
+    }
     std::printf("%.1f\n", s * 1000);
     return 0;
 }
@@ -279,10 +306,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 5 && std::strcmp(argv[1], "--batch") == 0)
-        return batch(static_cast<unsigned>(std::atoi(argv[2])), argv[3], std::vector<std::string>(argv + 4, argv + argc));
+        return batch(static_cast<unsigned>(std::atoi(argv[2])), argv[3],
+                     std::vector<std::string>(argv + 4, argv + argc));
     if (argc >= 3 && std::strcmp(argv[1], "--one-miss") == 0) return one_miss(argv[2]);
     if (argc >= 5 && std::strcmp(argv[1], "--throughput") == 0)
-        return throughput(argv[2], static_cast<unsigned>(std::atoi(argv[3])), static_cast<unsigned>(std::atoi(argv[4])));
+        return throughput(argv[2], static_cast<unsigned>(std::atoi(argv[3])),
+                          static_cast<unsigned>(std::atoi(argv[4])));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

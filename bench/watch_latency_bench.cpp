@@ -33,7 +33,8 @@ double check_all_ms(const std::vector<std::string>& files, unsigned threads) {
     std::vector<std::jthread> pool;
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back([&] {
-            for (std::size_t i; (i = next++) < files.size();) benchmark::DoNotOptimize(mf::photo_completeness(files[i]));
+            for (std::size_t i; (i = next++) < files.size();)
+                benchmark::DoNotOptimize(mf::photo_completeness(files[i]));
         });
     pool.clear();  // joins
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

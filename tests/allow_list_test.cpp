@@ -26,23 +26,23 @@ TEST(AllowList, OnlyDirectFilesOfAnAllowedFolder) {
     list.allow("/home/u/shoot");
     const PathCase cases[] = {
         {"/home/u/shoot/a.jpg", true},
-        {"/home/u/shoot//a.jpg", true},          // doubled slash tolerated
+        {"/home/u/shoot//a.jpg", true},  // doubled slash tolerated
         {"//home///u/shoot/a.jpg", true},
         {"/home/u/shoot/.morrowfell.json", true},  // a dot file is still a direct file
-        {"/home/u/shoot/sub/a.jpg", false},      // not recursive
-        {"/home/u/shoot", false},                // the folder itself names no file in it
+        {"/home/u/shoot/sub/a.jpg", false},        // not recursive
+        {"/home/u/shoot", false},                  // the folder itself names no file in it
         {"/home/u/shoot/", false},
-        {"/home/u/shootx/a.jpg", false},         // prefix trick
+        {"/home/u/shootx/a.jpg", false},  // prefix trick
         {"/home/u/shoo/a.jpg", false},
-        {"/home/u/a.jpg", false},                // the parent of the folder
+        {"/home/u/a.jpg", false},                 // the parent of the folder
         {"/home/u/shoot/../shoot/a.jpg", false},  // ".." refused even when it lands inside
         {"/home/u/shoot/sub/../a.jpg", false},
-        {"/home/u/./shoot/a.jpg", false},        // "." refused
+        {"/home/u/./shoot/a.jpg", false},  // "." refused
         {"/home/u/shoot/./a.jpg", false},
         {"/home/u/shoot/..", false},
-        {"home/u/shoot/a.jpg", false},           // relative
+        {"home/u/shoot/a.jpg", false},  // relative
         {"", false},
-        {"/HOME/u/shoot/a.jpg", false},          // bytes compared exactly
+        {"/HOME/u/shoot/a.jpg", false},  // bytes compared exactly
     };
     for (const auto& c : cases) EXPECT_EQ(list.is_allowed(c.file), c.allowed) << c.file;
 }
@@ -104,17 +104,19 @@ TEST(AssetFilePath, DecodesTheRequestIntoAFilePath) {
         {"/%2Fhome%2Fu%2Fa.jpg", "/home/u/a.jpg"},  // the path part alone
         {"/%2fhome%2fu%2fa.jpg", "/home/u/a.jpg"},  // lower-case hex
         {"asset://localhost//home/u/a.jpg", "/home/u/a.jpg"},
-        {"/%2Fshoot%2Fcaf%C3%A9%20n%C2%B01.jpg", "/shoot/caf\xC3\xA9 n\xC2\xB0" "1.jpg"},
+        {"/%2Fshoot%2Fcaf%C3%A9%20n%C2%B01.jpg",
+         "/shoot/caf\xC3\xA9 n\xC2\xB0"
+         "1.jpg"},
         {"/%2Fshoot%2F100%25.jpg", "/shoot/100%.jpg"},
-        {"/%2Fa%2F%3Fb%23c.jpg", "/a/?b#c.jpg"},      // encoded ? and # are part of the name
-        {"/%2Fa%2Fb.jpg?v=2#top", "/a/b.jpg"},        // a real query and fragment are not
-        {"/%2Fa%2F%2E%2E%2Fb.jpg", "/a/../b.jpg"},    // decoded as is; the allow-list refuses it
-        {"/%2Fa%00b", nullptr},                       // NUL
-        {"/%2Fa%2", nullptr},                         // truncated escape
-        {"/%2Fa%zz", nullptr},                        // not hex
-        {"/", nullptr},                               // no path at all
+        {"/%2Fa%2F%3Fb%23c.jpg", "/a/?b#c.jpg"},    // encoded ? and # are part of the name
+        {"/%2Fa%2Fb.jpg?v=2#top", "/a/b.jpg"},      // a real query and fragment are not
+        {"/%2Fa%2F%2E%2E%2Fb.jpg", "/a/../b.jpg"},  // decoded as is; the allow-list refuses it
+        {"/%2Fa%00b", nullptr},                     // NUL
+        {"/%2Fa%2", nullptr},                       // truncated escape
+        {"/%2Fa%zz", nullptr},                      // not hex
+        {"/", nullptr},                             // no path at all
         {"asset://localhost", nullptr},
-        {"%2Fa", nullptr},                            // no separator after the host
+        {"%2Fa", nullptr},  // no separator after the host
     };
     for (const auto& c : cases) {
         auto got = asset_file_path(c.request);

@@ -60,8 +60,8 @@ TEST(AssetTable, HoldsEveryBuiltFileByteForByte) {
 }
 
 TEST(AssetTable, LookupIsExact) {
-    for (const char* path : {"/nope.html", "index.html", "/index.html/", "/INDEX.HTML", "/assets", "/assets/",
-                             "", "/", "/index.html?x=1", "//index.html", "/./index.html"})
+    for (const char* path : {"/nope.html", "index.html", "/index.html/", "/INDEX.HTML", "/assets", "/assets/", "", "/",
+                             "/index.html?x=1", "//index.html", "/./index.html"})
         EXPECT_EQ(mf::fw::find_asset(path), nullptr) << path;
 }
 

@@ -51,7 +51,10 @@ TEST(CacheDir, ReadsTheEnvironment) {
     std::string saved = old ? old : "";
     ::setenv("XDG_CACHE_HOME", "/tmp/mf-cache-home", 1);
     auto got = mf::fw::app_cache_dir();
-    if (old) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
+    if (old)
+        ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, "/tmp/mf-cache-home/lu.morrowfell.app");
 }

@@ -17,8 +17,8 @@ namespace {
 using test::ScratchFolder;
 
 const std::string kBom = "\xEF\xBB\xBF";
-const CsvText kFrench{"Photo", "Niveau", "Étoiles", "Commentaire", "E-mails", "Réseaux sociaux",
-                      "Oui",   "Coup de cœur", "Peut-être", "Non", "Sans note"};
+const CsvText kFrench{"Photo", "Niveau",       "Étoiles",   "Commentaire", "E-mails",  "Réseaux sociaux",
+                      "Oui",   "Coup de cœur", "Peut-être", "Non",         "Sans note"};
 const std::string kFrenchHeading = "Photo;Niveau;Étoiles;Commentaire;E-mails;Réseaux sociaux\n";
 
 Item row(std::string name, std::optional<std::string> level, std::string comment = {},
@@ -60,8 +60,7 @@ TEST(CsvText, CellRules) {
          "\"a.jpg\";\"Sans note\";;\"\";\"\"\"Lea\"\" <l@y.z>, m@y.z\";\"\""},
         {"social ticked", row("a.jpg", std::nullopt, "", {}, true), "\"a.jpg\";\"Sans note\";;\"\";\"\";\"Oui\""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(csv_text({c.item}, kFrench), kBom + kFrenchHeading + c.line + "\n") << c.what;
+    for (const auto& c : cases) EXPECT_EQ(csv_text({c.item}, kFrench), kBom + kFrenchHeading + c.line + "\n") << c.what;
 }
 
 TEST(CsvText, HeadingIsWrittenRawAndAloneWithoutItems) {
@@ -174,12 +173,11 @@ TEST(SaveCsvInterop, PythonCsvReaderGetsTheSameCells) {
     };
     ASSERT_EQ(save_csv(dest, items, kFrench).value(), "null");
 
-    const auto run = test::run_tool(
-        {"python3", "-c",
-         "import csv, json, sys\n"
-         "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-         "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n",
-         dest});
+    const auto run = test::run_tool({"python3", "-c",
+                                     "import csv, json, sys\n"
+                                     "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                                     "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n",
+                                     dest});
     ASSERT_EQ(run.status, 0);
     const nlohmann::json expected = {
         {"Photo", "Niveau", "Étoiles", "Commentaire", "E-mails", "Réseaux sociaux"},

@@ -84,7 +84,7 @@ struct ArgCase {
     const char* command;
     const char* payload;  // JSON text
     const char* key;
-    std::string reason;   // empty: the missing-key reason
+    std::string reason;  // empty: the missing-key reason
 };
 
 TEST_F(Dispatcher, ArgumentErrorsNameTheFirstBadArgumentWithItsExactText) {
@@ -101,23 +101,29 @@ TEST_F(Dispatcher, ArgumentErrorsNameTheFirstBadArgumentWithItsExactText) {
         {"open_folder", R"({"folder":5,"watch":"x"})", "folder", "invalid type: integer `5`, expected a string"},
         {"open_folder", R"({"folder":"/x"})", "watch", ""},
         {"open_folder", R"({"folder":"/x","watch":1})", "watch", "invalid type: integer `1`, expected a boolean"},
-        {"open_folder", R"({"folder":"/x","watch":"true"})", "watch", "invalid type: string \"true\", expected a boolean"},
+        {"open_folder", R"({"folder":"/x","watch":"true"})", "watch",
+         "invalid type: string \"true\", expected a boolean"},
         {"open_folder", R"({"folder":"/x","watch":null})", "watch", "invalid type: null, expected a boolean"},
-        {"open_folder", R"({"folder":"/x","watch":0.0})", "watch", "invalid type: floating point `0.0`, expected a boolean"},
+        {"open_folder", R"({"folder":"/x","watch":0.0})", "watch",
+         "invalid type: floating point `0.0`, expected a boolean"},
 
         {"save_session", R"({"session":{"version":1}})", "folder", ""},
         {"save_session", R"({"folder":"/x"})", "session", ""},
-        {"save_session", R"({"folder":"/x","session":5})", "session", "invalid type: integer `5`, expected struct Session"},
-        {"save_session", R"({"folder":"/x","session":[]})", "session", "invalid length 0, expected struct Session with 2 elements"},
+        {"save_session", R"({"folder":"/x","session":5})", "session",
+         "invalid type: integer `5`, expected struct Session"},
+        {"save_session", R"({"folder":"/x","session":[]})", "session",
+         "invalid length 0, expected struct Session with 2 elements"},
         {"save_session", R"({"folder":"/x","session":{"photos":{}}})", "session", "missing field `version`"},
-        {"save_session", R"({"folder":"/x","session":{"version":1,"photos":[]}})", "session", "invalid type: sequence, expected a map"},
+        {"save_session", R"({"folder":"/x","session":{"version":1,"photos":[]}})", "session",
+         "invalid type: sequence, expected a map"},
 
         {"thumbnail", R"({})", "path", ""},
         {"thumbnail", R"({"path":true})", "path", "invalid type: boolean `true`, expected a string"},
         {"thumbnail", R"({"path":null})", "path", "invalid type: null, expected a string"},
 
         {"open_tv", R"({"monitor":-1})", "monitor", "invalid value: integer `-1`, expected usize"},
-        {"open_tv", R"({"monitor":-9223372036854775808})", "monitor", "invalid value: integer `-9223372036854775808`, expected usize"},
+        {"open_tv", R"({"monitor":-9223372036854775808})", "monitor",
+         "invalid value: integer `-9223372036854775808`, expected usize"},
         {"open_tv", R"({"monitor":1.5})", "monitor", "invalid type: floating point `1.5`, expected usize"},
         {"open_tv", R"({"monitor":1.0})", "monitor", "invalid type: floating point `1.0`, expected usize"},
         {"open_tv", R"({"monitor":"1"})", "monitor", "invalid type: string \"1\", expected usize"},
@@ -127,30 +133,43 @@ TEST_F(Dispatcher, ArgumentErrorsNameTheFirstBadArgumentWithItsExactText) {
 
         {"scan_raw", R"({"names":[]})", "rawFolder", ""},
         {"scan_raw", R"({"rawfolder":"/r","names":[]})", "rawFolder", ""},
-        {"scan_raw", R"({"rawFolder":false,"names":5})", "rawFolder", "invalid type: boolean `false`, expected a string"},
+        {"scan_raw", R"({"rawFolder":false,"names":5})", "rawFolder",
+         "invalid type: boolean `false`, expected a string"},
         {"scan_raw", R"({"rawFolder":"/r"})", "names", ""},
-        {"scan_raw", R"({"rawFolder":"/r","names":"a.jpg"})", "names", "invalid type: string \"a.jpg\", expected a sequence"},
+        {"scan_raw", R"({"rawFolder":"/r","names":"a.jpg"})", "names",
+         "invalid type: string \"a.jpg\", expected a sequence"},
         {"scan_raw", R"({"rawFolder":"/r","names":null})", "names", "invalid type: null, expected a sequence"},
-        {"scan_raw", R"({"rawFolder":"/r","names":["a.jpg",2]})", "names", "invalid type: integer `2`, expected a string"},
+        {"scan_raw", R"({"rawFolder":"/r","names":["a.jpg",2]})", "names",
+         "invalid type: integer `2`, expected a string"},
 
         {"export_lightroom", R"({})", "rawFolder", ""},
         {"export_lightroom", R"({"rawFolder":"/r"})", "items", ""},
-        {"export_lightroom", R"({"rawFolder":"/r","items":{},"includeNon":true})", "items", "invalid type: map, expected a sequence"},
-        {"export_lightroom", R"({"rawFolder":"/r","items":[{"level":"coeur"}],"includeNon":1,"labels":[]})", "items", "missing field `name`"},
+        {"export_lightroom", R"({"rawFolder":"/r","items":{},"includeNon":true})", "items",
+         "invalid type: map, expected a sequence"},
+        {"export_lightroom", R"({"rawFolder":"/r","items":[{"level":"coeur"}],"includeNon":1,"labels":[]})", "items",
+         "missing field `name`"},
         {"export_lightroom", R"({"rawFolder":"/r","items":[]})", "includeNon", ""},
-        {"export_lightroom", R"({"rawFolder":"/r","items":[],"includeNon":"yes"})", "includeNon", "invalid type: string \"yes\", expected a boolean"},
+        {"export_lightroom", R"({"rawFolder":"/r","items":[],"includeNon":"yes"})", "includeNon",
+         "invalid type: string \"yes\", expected a boolean"},
         {"export_lightroom", R"({"rawFolder":"/r","items":[],"includeNon":false})", "labels", ""},
-        {"export_lightroom", R"({"rawFolder":"/r","items":[],"includeNon":false,"labels":{"coeur":"a","peut":"b"}})", "labels", "missing field `non`"},
-        {"export_lightroom", R"({"rawFolder":"/r","items":[],"includeNon":false,"labels":5})", "labels", "invalid type: integer `5`, expected struct Labels"},
-        {"export_lightroom", R"({"rawFolder":"/r","items":[],"includeNon":false,"labels":["a","b"]})", "labels", "invalid length 2, expected struct Labels with 3 elements"},
+        {"export_lightroom", R"({"rawFolder":"/r","items":[],"includeNon":false,"labels":{"coeur":"a","peut":"b"}})",
+         "labels", "missing field `non`"},
+        {"export_lightroom", R"({"rawFolder":"/r","items":[],"includeNon":false,"labels":5})", "labels",
+         "invalid type: integer `5`, expected struct Labels"},
+        {"export_lightroom", R"({"rawFolder":"/r","items":[],"includeNon":false,"labels":["a","b"]})", "labels",
+         "invalid length 2, expected struct Labels with 3 elements"},
 
         {"save_csv", R"({})", "dest", ""},
         {"save_csv", R"({"dest":"/o.csv"})", "items", ""},
-        {"save_csv", R"({"dest":"/o.csv","items":[["a"]]})", "items", "invalid length 1, expected struct Item with 5 elements"},
-        {"save_csv", R"({"dest":"/o.csv","items":[["a",null,"",[],false,0]]})", "items", "invalid length 6, expected fewer elements in array"},
-        {"save_csv", R"({"dest":"/o.csv","items":[{"name":"a","comment":null}]})", "items", "invalid type: null, expected a string"},
+        {"save_csv", R"({"dest":"/o.csv","items":[["a"]]})", "items",
+         "invalid length 1, expected struct Item with 5 elements"},
+        {"save_csv", R"({"dest":"/o.csv","items":[["a",null,"",[],false,0]]})", "items",
+         "invalid length 6, expected fewer elements in array"},
+        {"save_csv", R"({"dest":"/o.csv","items":[{"name":"a","comment":null}]})", "items",
+         "invalid type: null, expected a string"},
         {"save_csv", R"({"dest":"/o.csv","items":[]})", "text", ""},
-        {"save_csv", R"({"dest":"/o.csv","items":[],"text":[]})", "text", "invalid length 0, expected struct CsvText with 11 elements"},
+        {"save_csv", R"({"dest":"/o.csv","items":[],"text":[]})", "text",
+         "invalid length 0, expected struct CsvText with 11 elements"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.payload);
@@ -166,17 +185,15 @@ TEST_F(Dispatcher, ArgumentErrorsNameTheFirstBadArgumentWithItsExactText) {
 
 TEST_F(Dispatcher, ABytesPayloadFailsOnTheFirstArgument) {
     const std::pair<const char*, const char*> first_keys[] = {
-        {"open_folder", "folder"}, {"save_session", "folder"}, {"thumbnail", "path"},
-        {"open_tv", "monitor"},    {"scan_raw", "rawFolder"},  {"export_lightroom", "rawFolder"},
-        {"save_csv", "dest"},
+        {"open_folder", "folder"}, {"save_session", "folder"},        {"thumbnail", "path"}, {"open_tv", "monitor"},
+        {"scan_raw", "rawFolder"}, {"export_lightroom", "rawFolder"}, {"save_csv", "dest"},
     };
     for (const auto& [command, key] : first_keys) {
         auto out = call(command, json::object(), /*bytes=*/true);
         ASSERT_TRUE(out.answer && !out.answer->has_value()) << command;
-        EXPECT_EQ(out.answer->error(),
-                  arg_error(key, command,
-                            std::string("command ") + command + " expected a value for key " + key +
-                                " but the IPC call used a bytes payload"));
+        EXPECT_EQ(out.answer->error(), arg_error(key, command,
+                                                 std::string("command ") + command + " expected a value for key " +
+                                                     key + " but the IPC call used a bytes payload"));
     }
     // Commands without arguments read nothing, so a bytes payload is no error.
     EXPECT_EQ(call("stop_watching", json::object(), true).answer, Answer("null"));
@@ -185,8 +202,19 @@ TEST_F(Dispatcher, ABytesPayloadFailsOnTheFirstArgument) {
 
 TEST_F(Dispatcher, UnknownNamesAreLeftUnansweredForTheFramework) {
     const std::string names[] = {
-        "Open_folder", "open_folder ", " open_tv", "OPEN_TV", "open_tv\n", std::string("open_tv\0", 8),
-        "watch", "save_notes", "", "thumbnai", "thumbnails", "export_lightroo", "export_lightroom_",
+        "Open_folder",
+        "open_folder ",
+        " open_tv",
+        "OPEN_TV",
+        "open_tv\n",
+        std::string("open_tv\0", 8),
+        "watch",
+        "save_notes",
+        "",
+        "thumbnai",
+        "thumbnails",
+        "export_lightroo",
+        "export_lightroom_",
         "plugin:window|set_fullscreen",
     };
     for (const auto& name : names) {
@@ -230,17 +258,22 @@ TEST_F(Dispatcher, AFailedArgumentChangesNothing) {
 
     dir.make_folder("raw");
     dir.write("raw/a.CR3", "raw");
-    auto no_labels = call("export_lightroom", {{"rawFolder", dir.file("raw")},
-                                               {"items", {{{"name", "a.jpg"}, {"level", "coeur"}}}},
-                                               {"includeNon", true}});
+    auto no_labels = call(
+        "export_lightroom",
+        {{"rawFolder", dir.file("raw")}, {"items", {{{"name", "a.jpg"}, {"level", "coeur"}}}}, {"includeNon", true}});
     ASSERT_FALSE(no_labels.answer->has_value());
     EXPECT_FALSE(dir.exists("raw/a.xmp"));
 }
 
 TEST_F(Dispatcher, OpenTvReadsAbsentNullAndIndicesAsTheBodyExpects) {
     mf::fw::Monitor laptop, tv;
-    laptop.width = 2880; laptop.height = 1800; laptop.scale_factor = 2;
-    tv.x = 2880; tv.width = 3840; tv.height = 2160; tv.scale_factor = 2;
+    laptop.width = 2880;
+    laptop.height = 1800;
+    laptop.scale_factor = 2;
+    tv.x = 2880;
+    tv.width = 3840;
+    tv.height = 2160;
+    tv.scale_factor = 2;
     app.set_monitors({laptop, tv});
     app.set_primary_monitor(laptop);
 
@@ -251,10 +284,10 @@ TEST_F(Dispatcher, OpenTvReadsAbsentNullAndIndicesAsTheBodyExpects) {
     const Case cases[] = {
         {R"({})", false},
         {R"({"monitor":null})", false},
-        {R"(null)", false},                       // no arguments at all
+        {R"(null)", false},  // no arguments at all
         {R"({"monitor":1})", true},
-        {R"({"monitor":0})", false},              // the primary display
-        {R"({"monitor":2})", false},              // past the list: not an error
+        {R"({"monitor":0})", false},  // the primary display
+        {R"({"monitor":2})", false},  // past the list: not an error
         {R"({"monitor":18446744073709551615})", false},
     };
     for (const auto& c : cases) {
@@ -321,7 +354,7 @@ TEST_F(Dispatcher, ThumbnailOfARealPhotoAnswersAPathInTheAllowedCache) {
     EXPECT_TRUE(path.starts_with(dir.file("cache/thumbs/"))) << path;
     EXPECT_TRUE(path.ends_with(".jpg"));
     EXPECT_TRUE(app.allow_list().is_allowed(path));
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0);
 }
 
@@ -333,16 +366,24 @@ public:
 
     void spawn_blocking(std::function<void()> job) override { jobs.push_back(std::move(job)); }
     void emit(std::string_view e, std::string p) override { inner_.emit(e, std::move(p)); }
-    std::expected<void, std::string> allow_directory(const std::string& p) override { return inner_.allow_directory(p); }
+    std::expected<void, std::string> allow_directory(const std::string& p) override {
+        return inner_.allow_directory(p);
+    }
     std::expected<std::string, std::string> app_cache_dir() override { return inner_.app_cache_dir(); }
     void post_to_main(std::function<void()> fn) override { inner_.post_to_main(std::move(fn)); }
     bool has_window(std::string_view l) override { return inner_.has_window(l); }
     std::expected<void, std::string> request_close(std::string_view l) override { return inner_.request_close(l); }
     void destroy_window(std::string_view l) override { inner_.destroy_window(l); }
-    std::expected<void, std::string> build_window(const mf::fw::WindowSpec& s) override { return inner_.build_window(s); }
-    std::expected<void, std::string> set_fullscreen(std::string_view l, bool on) override { return inner_.set_fullscreen(l, on); }
+    std::expected<void, std::string> build_window(const mf::fw::WindowSpec& s) override {
+        return inner_.build_window(s);
+    }
+    std::expected<void, std::string> set_fullscreen(std::string_view l, bool on) override {
+        return inner_.set_fullscreen(l, on);
+    }
     std::expected<std::vector<mf::fw::Monitor>, std::string> monitors() override { return inner_.monitors(); }
-    std::expected<std::optional<mf::fw::Monitor>, std::string> primary_monitor() override { return inner_.primary_monitor(); }
+    std::expected<std::optional<mf::fw::Monitor>, std::string> primary_monitor() override {
+        return inner_.primary_monitor();
+    }
 
 private:
     HeadlessApp& inner_;
@@ -368,9 +409,7 @@ TEST_F(Dispatcher, ThumbnailAnswersArriveInTheOrderTheyFinish) {
 }
 
 // A session whose marks say which save wrote it.
-json session_of(int n) {
-    return {{"version", n}, {"photos", {{"a.jpg", {{"comment", "save " + std::to_string(n)}}}}}};
-}
+json session_of(int n) { return {{"version", n}, {"photos", {{"a.jpg", {{"comment", "save " + std::to_string(n)}}}}}}; }
 
 TEST_F(Dispatcher, SavesOfOneFolderLandInTheOrderSentAndTheLastWins) {
     const std::string folder = dir.make_folder("shoot");
@@ -437,10 +476,12 @@ TEST_F(Dispatcher, ABusyFolderDoesNotHoldUpAnother) {
     const std::string a = dir.make_folder("a");
     const std::string b = dir.make_folder("b");
     std::optional<Answer> from_a, from_b;
-    InvokeRequest save_a{"save_session", {{"folder", a}, {"session", session_of(1)}}, false, "main",
-                         Resolver([&](Answer x) { from_a = x; })};
-    InvokeRequest open_b{"open_folder", {{"folder", b}, {"watch", false}}, false, "main",
-                         Resolver([&](Answer x) { from_b = x; })};
+    InvokeRequest save_a{
+        "save_session", {{"folder", a}, {"session", session_of(1)}}, false, "main", Resolver([&](Answer x) {
+            from_a = x;
+        })};
+    InvokeRequest open_b{
+        "open_folder", {{"folder", b}, {"watch", false}}, false, "main", Resolver([&](Answer x) { from_b = x; })};
     ASSERT_TRUE(mf::dispatch_command(held, state, save_a));
     ASSERT_TRUE(mf::dispatch_command(held, state, open_b));
     ASSERT_EQ(held.jobs.size(), 2u);
@@ -463,7 +504,8 @@ json export_args(const std::string& raw, const char* level) {
 
 json csv_args(const std::string& dest, const std::string& name) {
     json text = json::object();
-    for (const char* key : {"photo", "level", "stars", "comment", "emails", "social", "yes", "coeur", "peut", "non", "none"})
+    for (const char* key :
+         {"photo", "level", "stars", "comment", "emails", "social", "yes", "coeur", "peut", "non", "none"})
         text[key] = key;
     return {{"dest", dest}, {"items", {{{"name", name}}}}, {"text", text}};
 }
@@ -521,8 +563,10 @@ TEST_F(Dispatcher, ExportCommandsKeepTheirOrderOnTheRealWorkers) {
     dir.write("raw/IMG_1.CR3", "raw");
     std::vector<std::shared_ptr<Outcome>> sent;
     for (int n = 1; n <= 40; ++n) {
-        if (n % 2 == 0) sent.push_back(send("save_csv", csv_args(dir.file("list.csv"), "row " + std::to_string(n))));
-        else sent.push_back(send("export_lightroom", export_args(raw, n % 4 == 1 ? "coeur" : "peut")));
+        if (n % 2 == 0)
+            sent.push_back(send("save_csv", csv_args(dir.file("list.csv"), "row " + std::to_string(n))));
+        else
+            sent.push_back(send("export_lightroom", export_args(raw, n % 4 == 1 ? "coeur" : "peut")));
     }
     for (std::size_t i = 0; i < sent.size(); ++i) {
         ASSERT_TRUE(app.main_queue().run_until([&] { return sent[i]->answers > 0; }, 30s));

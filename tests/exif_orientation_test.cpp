@@ -61,14 +61,13 @@ TEST(ExifOrientation, MarkerWalks) {
         {"JFIF only", jpeg_head({{0xE0, jfif_app0()}}), 1},
         {"EXIF first", jpeg_head({{0xE1, exif6}}), 6},
         {"APP0 and XMP before EXIF", jpeg_head({{0xE0, jfif_app0()}, {0xE1, test::xmp_payload()}, {0xE1, exif6}}), 6},
-        {"only the first EXIF block counts",
-         jpeg_head({{0xE1, test::exif_payload({.orientation = 1})}, {0xE1, exif6}}), 1},
+        {"only the first EXIF block counts", jpeg_head({{0xE1, test::exif_payload({.orientation = 1})}, {0xE1, exif6}}),
+         1},
         {"first EXIF without the tag",
          jpeg_head({{0xE1, Bytes{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}}, {0xE1, exif6}}), 1},
         {"EXIF after the start of scan", exif_after_scan, 1},
         {"fill bytes before the EXIF marker", with_fill(jpeg_head({{0xE1, exif6}}), 2, 3), 6},
-        {"fill bytes before APP0, then EXIF",
-         with_fill(jpeg_head({{0xE0, jfif_app0()}, {0xE1, exif6}}), 2, 1), 6},
+        {"fill bytes before APP0, then EXIF", with_fill(jpeg_head({{0xE0, jfif_app0()}, {0xE1, exif6}}), 2, 1), 6},
         {"fill bytes up to the end of data", Bytes{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1},
         {"fill bytes, then a length cut short", Bytes{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xE1, 0x00}, 1},
         {"no marker byte", Bytes{0xFF, 0xD8, 0x00, 0xE1, 0x00, 0x10, 0x00, 0x00}, 1},
@@ -116,11 +115,22 @@ TEST(ExifOrientation, DamagedTiffBlocksGiveOne) {
     EXPECT_EQ(with([](Bytes& p) { p.resize(6 + 7); }), 1) << "TIFF block under 8 bytes";
     EXPECT_EQ(with([](Bytes& p) { p.resize(6 + 1); }), 1) << "TIFF block under 2 bytes";
     EXPECT_EQ(with([](Bytes& p) { p[6 + 4] = 0xF0; }), 1) << "IFD0 offset outside the block";
-    EXPECT_EQ(with([](Bytes& p) { p[6 + 4] = 0xFF; p[6 + 5] = 0xFF; p[6 + 6] = 0xFF; p[6 + 7] = 0xFF; }), 1)
+    EXPECT_EQ(with([](Bytes& p) {
+                  p[6 + 4] = 0xFF;
+                  p[6 + 5] = 0xFF;
+                  p[6 + 6] = 0xFF;
+                  p[6 + 7] = 0xFF;
+              }),
+              1)
         << "IFD0 offset near 4 GiB";
     EXPECT_EQ(with([](Bytes& p) { p.resize(6 + 10 + 9); }), 1) << "Orientation entry cut short";
     // Tag renamed: the walk goes on through a count that runs past the block.
-    EXPECT_EQ(with([](Bytes& p) { p[6 + 8] = 40; p[6 + 10] = 0x13; }), 1) << "entry count beyond the block";
+    EXPECT_EQ(with([](Bytes& p) {
+                  p[6 + 8] = 40;
+                  p[6 + 10] = 0x13;
+              }),
+              1)
+        << "entry count beyond the block";
     // The value's two bytes are the last ones inside the block: still read.
     EXPECT_EQ(with([](Bytes& p) { p.resize(6 + 10 + 10); }), 6) << "block ends right after the value";
 }
@@ -162,13 +172,16 @@ TEST_F(ExifOrientationFile, LargeExifBlockStillReadWithinTheWindow) {
 
 TEST_F(ExifOrientationFile, ExifBeyondTheReadWindowIsNotSeen) {
     const std::string path = dir.file("far.jpg");
-    test::write_file(path, jpeg_head({{0xE2, Bytes(65'000, 1)}, {0xE2, Bytes(65'000, 2)},
-                                      {0xE2, Bytes(1'100, 3)}, {0xE1, test::exif_payload({.orientation = 6})}}));
+    test::write_file(path, jpeg_head({{0xE2, Bytes(65'000, 1)},
+                                      {0xE2, Bytes(65'000, 2)},
+                                      {0xE2, Bytes(1'100, 3)},
+                                      {0xE1, test::exif_payload({.orientation = 6})}}));
     EXPECT_EQ(read_exif_orientation(path), 1);
 
     // The same block a little earlier, inside the window, is found.
     const std::string near = dir.file("near.jpg");
-    test::write_file(near, jpeg_head({{0xE2, Bytes(60'000, 1)}, {0xE2, Bytes(60'000, 2)},
+    test::write_file(near, jpeg_head({{0xE2, Bytes(60'000, 1)},
+                                      {0xE2, Bytes(60'000, 2)},
                                       {0xE1, test::exif_payload({.orientation = 6})}}));
     EXPECT_EQ(read_exif_orientation(near), 6);
 }

@@ -51,11 +51,11 @@ TEST(ExportLightroom, DecidesPerItemFromLevelAndComment) {
         item("IMG_0002.JPG", "peut"),
         item("IMG_0003.JPG", "non", "skipped even with a comment"),
         item("IMG_0004.JPG", std::nullopt, "just words"),
-        item("IMG_0005.JPG", std::nullopt, " \t\n"),       // nothing to write
+        item("IMG_0005.JPG", std::nullopt, " \t\n"),  // nothing to write
         item("IMG_0006.JPG", "Coeur", "other text: no level"),
-        item("IMG_0007.JPG", "Coeur"),                      // no level, no comment
-        item("IMG_9999.JPG", "non"),                        // skipped: never listed in missing
-        item("IMG_9998.JPG", "peut"),                       // to write, but no RAW file
+        item("IMG_0007.JPG", "Coeur"),  // no level, no comment
+        item("IMG_9999.JPG", "non"),    // skipped: never listed in missing
+        item("IMG_9998.JPG", "peut"),   // to write, but no RAW file
         item("IMG_9997.JPG", std::nullopt, "x"),
     };
     EXPECT_EQ(export_lightroom(raw.path(), items, false, kLabels).value(),
@@ -111,10 +111,10 @@ TEST(ExportLightroom, EmptyOrForeignSidecarIsBackedUpThenReplaced) {
     raw.write("A.xmp", "");
     raw.write("B.ARW", "raw");
     raw.write("B.xmp", foreign);
-    EXPECT_EQ(export_lightroom(raw.path(), {item("A.jpg", "coeur"), item("B.jpg", std::nullopt, "Légende")}, false,
-                               kLabels)
-                  .value(),
-              R"({"created":0,"updated":2,"missing":[]})");
+    EXPECT_EQ(
+        export_lightroom(raw.path(), {item("A.jpg", "coeur"), item("B.jpg", std::nullopt, "Légende")}, false, kLabels)
+            .value(),
+        R"({"created":0,"updated":2,"missing":[]})");
     EXPECT_EQ(raw.read("A.xmp.bak"), "");
     EXPECT_EQ(raw.read("A.xmp"), xmp::new_sidecar(5, "Green", ""));
     EXPECT_EQ(raw.read("B.xmp.bak"), foreign);
@@ -125,8 +125,7 @@ TEST(ExportLightroom, TwoPhotosSharingAStemCreateThenUpdate) {
     ScratchFolder raw;
     raw.write("IMG_0412.CR3", "raw");
     const auto answer = export_lightroom(
-        raw.path(), {item("IMG_0412.JPG", "coeur", "Premier"), item("IMG_0412.PNG", "peut", "Second")}, false,
-        kLabels);
+        raw.path(), {item("IMG_0412.JPG", "coeur", "Premier"), item("IMG_0412.PNG", "peut", "Second")}, false, kLabels);
     EXPECT_EQ(answer.value(), R"({"created":1,"updated":1,"missing":[]})");
     EXPECT_EQ(raw.read("IMG_0412.xmp.bak"), xmp::new_sidecar(5, "Green", "Premier"));
     EXPECT_EQ(raw.read("IMG_0412.xmp"), xmp::new_sidecar(3, "Yellow", "Second"));
@@ -198,7 +197,9 @@ TEST(ExportLightroom, WritesOnlyRegularFilesAndNeverThroughALink) {
          },
          "B.xmp.bak", "a symbolic link"},
         {"sidecar is a FIFO",
-         [](const ScratchFolder& raw, const ScratchFolder&) { ASSERT_EQ(::mkfifo(raw.file("B.xmp").c_str(), 0644), 0); },
+         [](const ScratchFolder& raw, const ScratchFolder&) {
+             ASSERT_EQ(::mkfifo(raw.file("B.xmp").c_str(), 0644), 0);
+         },
          "B.xmp", "a FIFO"},
         {"sidecar is a link to an endless device",
          [](const ScratchFolder& raw, const ScratchFolder&) { raw.symlink("/dev/zero", "B.xmp"); }, "B.xmp",
@@ -286,10 +287,10 @@ TEST(ExportLightroom, RefusedWritesAreReportedAndLeaveTheSidecarWhole) {
     const std::string old = xmp::new_sidecar(1, "Red", "Ancien");
     root.write("raw/A.CR3", "raw");
     root.write("raw/B.CR3", "raw");
-    root.write("raw/B.xmp", old);       // exists, no backup yet
-    root.write("raw/C.CR3", "raw");     // no sidecar yet
+    root.write("raw/B.xmp", old);    // exists, no backup yet
+    root.write("raw/C.CR3", "raw");  // no sidecar yet
     root.write("raw/D.CR3", "raw");
-    root.write("raw/D.xmp", old);       // read-only
+    root.write("raw/D.xmp", old);  // read-only
     root.write("raw/E.CR3", "raw");
     root.write("raw/E.xmp", old);
     root.open_to_everyone();
@@ -320,7 +321,8 @@ TEST(ExportLightroom, RefusedWritesAreReportedAndLeaveTheSidecarWhole) {
     EXPECT_EQ(run({item("C.jpg", "peut")}), "Permission denied (os error 13)");
     EXPECT_FALSE(root.exists("raw/C.xmp"));
     // Items that write nothing succeed in a locked folder.
-    EXPECT_EQ(run({item("A.jpg", "non"), item("Z.jpg", "coeur")}), R"(ok {"created":0,"updated":0,"missing":["Z.jpg"]})");
+    EXPECT_EQ(run({item("A.jpg", "non"), item("Z.jpg", "coeur")}),
+              R"(ok {"created":0,"updated":0,"missing":["Z.jpg"]})");
 }
 
 TEST(ExportLightroom, KilledAtAnyMomentLosesNothingAndLeavesNoTemporaryForGood) {
@@ -360,8 +362,7 @@ TEST(ExportLightroom, KilledAtAnyMomentLosesNothingAndLeavesNoTemporaryForGood) 
             if (raw.exists(stem + ".xmp.bak")) {
                 const std::string backup = raw.read(stem + ".xmp.bak");
                 // Our own new sidecar when an earlier round created it.
-                EXPECT_TRUE(original[i] ? backup == *original[i] : backup == expected[i])
-                    << stem << " round " << round;
+                EXPECT_TRUE(original[i] ? backup == *original[i] : backup == expected[i]) << stem << " round " << round;
             }
         }
     }
@@ -406,8 +407,8 @@ TEST(ExportLightroom, UnlistableRawFolderTouchesNothing) {
 
 // exiftool, the reference reader of XMP, must see what Lightroom will see.
 nlohmann::json exif_read(const std::string& path) {
-    const auto run = test::run_tool(
-        {"exiftool", "-j", "-XMP-xmp:Rating", "-XMP-xmp:Label", "-XMP-dc:Description", path});
+    const auto run =
+        test::run_tool({"exiftool", "-j", "-XMP-xmp:Rating", "-XMP-xmp:Label", "-XMP-dc:Description", path});
     EXPECT_EQ(run.status, 0) << run.out;
     const auto parsed = nlohmann::json::parse(run.out, nullptr, false);
     if (!parsed.is_array() || parsed.empty()) return nlohmann::json::object();
@@ -456,11 +457,10 @@ TEST(ExportLightroomInterop, ExiftoolReadsRatingLabelAndDescription) {
     const Labels labels{"Vert", "Jaune \"clair\"", "Rouge"};
     const std::string comment = "  Tom & Jerry <3, l'été\nligne 2  ";
     const std::vector<Item> items = {
-        item("N1.jpg", "coeur", comment), item("N2.jpg", "peut"), item("N3.jpg", std::nullopt, comment),
+        item("N1.jpg", "coeur", comment), item("N2.jpg", "peut"),           item("N3.jpg", std::nullopt, comment),
         item("F1.jpg", "coeur", comment), item("F2.jpg", "non", "Nouveau"), item("F3.jpg", std::nullopt, "Ajout"),
     };
-    ASSERT_EQ(export_lightroom(raw.path(), items, true, labels).value(),
-              R"({"created":3,"updated":3,"missing":[]})");
+    ASSERT_EQ(export_lightroom(raw.path(), items, true, labels).value(), R"({"created":3,"updated":3,"missing":[]})");
 
     const std::string trimmed = "Tom & Jerry <3, l'été\nligne 2";
     using nlohmann::json;
@@ -477,7 +477,6 @@ TEST(ExportLightroomInterop, ExiftoolReadsRatingLabelAndDescription) {
     };
     for (const auto& e : expected) EXPECT_EQ(exif_read(raw.file(e.file)), e.tags) << e.file;
 }
-
 
 // Every XMP value exiftool reads in a sidecar, by group and name, without the
 // three an export sets.
@@ -540,8 +539,8 @@ TEST(ExportLightroomInterop, SidecarsOfOtherProgramsStayReadableWithEveryField) 
         argv.push_back(photo);
         ASSERT_EQ(test::run_tool(argv).status, 0) << name;
     };
-    const std::vector<std::string> common = {"-XMP-dc:Creator=Me", "-XMP-photoshop:City=Paris",
-                                             "-XMP-tiff:Make=Canon", "-XMP-xmp:CreatorTool=Cam"};
+    const std::vector<std::string> common = {"-XMP-dc:Creator=Me", "-XMP-photoshop:City=Paris", "-XMP-tiff:Make=Canon",
+                                             "-XMP-xmp:CreatorTool=Cam"};
     exiftool_sidecar("A.xmp", common);
     auto rated = common;
     rated.insert(rated.end(), {"-XMP-xmp:Rating=2", "-XMP-xmp:Label=Purple", "-XMP-dc:Description=Ancienne"});
@@ -550,7 +549,8 @@ TEST(ExportLightroomInterop, SidecarsOfOtherProgramsStayReadableWithEveryField) 
     const std::string rdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
     const auto wrap = [&](const std::string& body) {
         return "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
-               " <rdf:RDF xmlns:rdf='" + rdf + "'>\n" + body + " </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>\n";
+               " <rdf:RDF xmlns:rdf='" +
+               rdf + "'>\n" + body + " </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>\n";
     };
     // A camera-profile look block holding its own rdf:Description, as Lightroom writes it.
     raw.write("C.xmp", wrap("  <rdf:Description rdf:about=\"\"\n"
@@ -591,13 +591,12 @@ TEST(ExportLightroomInterop, SidecarsOfOtherProgramsStayReadableWithEveryField) 
     for (const auto& n : names) raw.write(n + ".CR2", "raw");
     std::vector<Item> items;
     for (const auto& n : names) items.push_back(item(n + ".jpg", "coeur", "  Légende & <3 l'été  "));
-    ASSERT_EQ(export_lightroom(raw.path(), items, false, kLabels).value(),
-              R"({"created":0,"updated":6,"missing":[]})");
+    ASSERT_EQ(export_lightroom(raw.path(), items, false, kLabels).value(), R"({"created":0,"updated":6,"missing":[]})");
 
     for (const auto& n : names) {
         const std::string path = raw.file(n + ".xmp");
-        EXPECT_EQ(exif_read(path), (nlohmann::json{{"Rating", 5}, {"Label", "Green"},
-                                                   {"Description", "Légende & <3 l'été"}}))
+        EXPECT_EQ(exif_read(path),
+                  (nlohmann::json{{"Rating", 5}, {"Label", "Green"}, {"Description", "Légende & <3 l'été"}}))
             << n;
         EXPECT_EQ(exif_fields(path), fields_before[n]) << n << ": every other field still there";
         EXPECT_EQ(exempi_value(path, "xmp:Rating"), "5") << n;
@@ -640,7 +639,8 @@ TEST(ExportLightroom, ControlCharactersInACommentNeverReachTheSidecar) {
     raw.write("A.CR3", "raw");
     raw.write("B.CR3", "raw");
     // Only characters XML cannot hold: nothing to write for an item without a level.
-    EXPECT_EQ(export_lightroom(raw.path(), {item("A.jpg", "peut", "Belle\x01 photo\x1F"), item("B.jpg", std::nullopt, "\x02\x03")},
+    EXPECT_EQ(export_lightroom(raw.path(),
+                               {item("A.jpg", "peut", "Belle\x01 photo\x1F"), item("B.jpg", std::nullopt, "\x02\x03")},
                                false, {"Green", "Yel\x0Blow", "Red"})
                   .value(),
               R"({"created":1,"updated":0,"missing":[]})");

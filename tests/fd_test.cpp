@@ -90,7 +90,8 @@ TEST(OpenFd, RetriesWhenASignalInterrupts) {
     test::ScratchFolder folder;
     const std::string fifo = folder.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    struct sigaction action {}, old {};
+    struct sigaction action {
+    }, old{};
     action.sa_handler = on_signal;  // no SA_RESTART: the open returns EINTR
     ASSERT_EQ(::sigaction(SIGUSR1, &action, &old), 0);
 

@@ -35,7 +35,11 @@ TEST(MainQueue, RunsPostedFunctionsOnTheDrivingThreadInOrder) {
     std::vector<int> order;
     std::thread::id ran_on;
     std::jthread poster([&] {
-        for (int i = 0; i < 5; ++i) queue.post([&, i] { order.push_back(i); ran_on = std::this_thread::get_id(); });
+        for (int i = 0; i < 5; ++i)
+            queue.post([&, i] {
+                order.push_back(i);
+                ran_on = std::this_thread::get_id();
+            });
     });
     EXPECT_TRUE(queue.run_until([&] { return order.size() == 5; }, 10s));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -52,7 +56,10 @@ TEST(MainQueue, RunUntilGivesUpAtTheDeadline) {
 TEST(MainQueue, RunPendingAlsoRunsWhatThePendingPost) {
     MainQueue queue;
     int ran = 0;
-    queue.post([&] { ++ran; queue.post([&] { ++ran; }); });
+    queue.post([&] {
+        ++ran;
+        queue.post([&] { ++ran; });
+    });
     EXPECT_EQ(queue.run_pending(), 2u);
     EXPECT_EQ(ran, 2);
     EXPECT_EQ(queue.size(), 0u);
@@ -107,7 +114,10 @@ TEST(HeadlessApp, BlockingJobsPostBackToTheMainQueue) {
     bool done = false;
     app.spawn_blocking([&] {
         job_thread = std::this_thread::get_id();
-        app.post_to_main([&] { back_on = std::this_thread::get_id(); done = true; });
+        app.post_to_main([&] {
+            back_on = std::this_thread::get_id();
+            done = true;
+        });
     });
     ASSERT_TRUE(app.main_queue().run_until([&] { return done; }, 10s));
     EXPECT_NE(job_thread, std::this_thread::get_id());

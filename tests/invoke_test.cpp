@@ -85,7 +85,8 @@ public:
                 buffer_.erase(0, nl + 1);
                 return l;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left <= 0ms) return std::nullopt;
             pollfd p{out_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -189,7 +190,8 @@ TEST(Invoke, PrintsEventsOfAWatchedFolderWhileLingering) {
 
 TEST(Invoke, RefusesABadOption) {
     ScratchFolder dir;
-    for (auto args : std::vector<std::vector<std::string>>{{"--linger", "soon"}, {"--linger"}, {"--fast"}, {"--linger", "-1"}}) {
+    for (auto args :
+         std::vector<std::vector<std::string>>{{"--linger", "soon"}, {"--linger"}, {"--fast"}, {"--linger", "-1"}}) {
         Runner runner(args, dir.file("cache"));
         runner.close_input();
         EXPECT_TRUE(runner.rest().empty());

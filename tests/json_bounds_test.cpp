@@ -23,10 +23,10 @@ TEST(JsonBounds, DepthIsCountedWithoutRecursion) {
         {"{\"a\":" + nested(63) + "}", true},
         {"{\"a\":" + nested(64) + "}", false},
         {nested(200'000), false},
-        {std::string(200'000, '{'), false},  // unclosed: still stopped at level 65
+        {std::string(200'000, '{'), false},            // unclosed: still stopped at level 65
         {"\"" + std::string(1000, '[') + "\"", true},  // brackets in a string are text
         {"[\"\\\"[[[[\"]", true},                      // an escaped quote does not end the string
-        {"[\"\\\\\"," + nested(64) + "]", false},       // an escaped backslash does
+        {"[\"\\\\\"," + nested(64) + "]", false},      // an escaped backslash does
     };
     for (const auto& c : cases) {
         const auto r = mf::check_json_bounds(c.text);

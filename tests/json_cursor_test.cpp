@@ -22,30 +22,116 @@ bool cursor_accepts(std::string_view text) {
 // Texts where a reader of its own is most likely to part from the tree parser.
 const std::vector<std::string> kTexts = {
     // white space and structure
-    "{}", " [ ] ", "\t\r\n{\"a\" : [1 , 2] }\n", "{\"a\":1,}", "[1,]", "[,1]", "{,}", "{\"a\"}", "{\"a\":}",
-    "{\"a\" 1}", "{1:2}", "[1 2]", "[[[]]]", "[[[]]", "[]]", "", " ", "{} {}", "{}x", "\f{}", "\v[]", "{}\x00",
-    std::string("{}\0", 3), std::string("[\"a\0b\"]", 7),
+    "{}",
+    " [ ] ",
+    "\t\r\n{\"a\" : [1 , 2] }\n",
+    "{\"a\":1,}",
+    "[1,]",
+    "[,1]",
+    "{,}",
+    "{\"a\"}",
+    "{\"a\":}",
+    "{\"a\" 1}",
+    "{1:2}",
+    "[1 2]",
+    "[[[]]]",
+    "[[[]]",
+    "[]]",
+    "",
+    " ",
+    "{} {}",
+    "{}x",
+    "\f{}",
+    "\v[]",
+    "{}\x00",
+    std::string("{}\0", 3),
+    std::string("[\"a\0b\"]", 7),
     // literals
-    "true", "false", "null", "tru", "nul", "True", "nulll", "[true,false,null]", "[truefalse]",
+    "true",
+    "false",
+    "null",
+    "tru",
+    "nul",
+    "True",
+    "nulll",
+    "[true,false,null]",
+    "[truefalse]",
     // numbers
-    "0", "-0", "01", "-01", "1.", ".5", "1.5", "-1.5e3", "1e", "1e+", "1E-2", "1e400", "-1e400", "1e-400",
-    "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "+1", "- 1",
-    "0x10", "1.0e+0", "[-]", "2.2250738585072011e-308", "4.9e-324", "1.7976931348623157e308", "1.8e308",
+    "0",
+    "-0",
+    "01",
+    "-01",
+    "1.",
+    ".5",
+    "1.5",
+    "-1.5e3",
+    "1e",
+    "1e+",
+    "1E-2",
+    "1e400",
+    "-1e400",
+    "1e-400",
+    "18446744073709551615",
+    "18446744073709551616",
+    "-9223372036854775808",
+    "-9223372036854775809",
+    "+1",
+    "- 1",
+    "0x10",
+    "1.0e+0",
+    "[-]",
+    "2.2250738585072011e-308",
+    "4.9e-324",
+    "1.7976931348623157e308",
+    "1.8e308",
     // strings, escapes and surrogates
-    "\"\"", "\"a\\\"b\\\\c\\/d\"", "\"\\b\\f\\n\\r\\t\"", "\"\\u0041\\u00e9\\u20AC\"", "\"\\u0000\"",
-    "\"\\ud83d\\ude00\"", "\"\\uD83D\\uDE00\"", "\"\\ud83d\"", "\"\\ud83dx\"", "\"\\ude00\"", "\"\\ud83d\\u0041\"",
-    "\"\\ud83d\\ud83d\"", "\"\\u12\"", "\"\\u12G4\"", "\"\\x\"", "\"\\'\"", "\"a", "\"\t\"", "\"\x1f\"", "\"\x7f\"",
-    "\"\\", "\"\\u", "\"\\ud83d\\", "\"\\ud83d\\u",
+    "\"\"",
+    "\"a\\\"b\\\\c\\/d\"",
+    "\"\\b\\f\\n\\r\\t\"",
+    "\"\\u0041\\u00e9\\u20AC\"",
+    "\"\\u0000\"",
+    "\"\\ud83d\\ude00\"",
+    "\"\\uD83D\\uDE00\"",
+    "\"\\ud83d\"",
+    "\"\\ud83dx\"",
+    "\"\\ude00\"",
+    "\"\\ud83d\\u0041\"",
+    "\"\\ud83d\\ud83d\"",
+    "\"\\u12\"",
+    "\"\\u12G4\"",
+    "\"\\x\"",
+    "\"\\'\"",
+    "\"a",
+    "\"\t\"",
+    "\"\x1f\"",
+    "\"\x7f\"",
+    "\"\\",
+    "\"\\u",
+    "\"\\ud83d\\",
+    "\"\\ud83d\\u",
     // UTF-8
-    "\"\xC3\xA9\"", "\"\xE2\x82\xAC\"", "\"\xF0\x9F\x98\x80\"", "\"\xC3\"", "\"\xC0\xAF\"", "\"\xE0\x80\xAF\"",
-    "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xFF\"", "\"\x80\"", "\"\xF0\x9F\x98\"", "\xC3\xA9",
+    "\"\xC3\xA9\"",
+    "\"\xE2\x82\xAC\"",
+    "\"\xF0\x9F\x98\x80\"",
+    "\"\xC3\"",
+    "\"\xC0\xAF\"",
+    "\"\xE0\x80\xAF\"",
+    "\"\xED\xA0\x80\"",
+    "\"\xF4\x90\x80\x80\"",
+    "\"\xFF\"",
+    "\"\x80\"",
+    "\"\xF0\x9F\x98\"",
+    "\xC3\xA9",
     // keys
-    "{\"a\":1,\"a\":2}", "{\"\\u0061\":1}", "{\"a\":{\"b\":[{\"c\":null}]}}",
+    "{\"a\":1,\"a\":2}",
+    "{\"\\u0061\":1}",
+    "{\"a\":{\"b\":[{\"c\":null}]}}",
 };
 
 TEST(JsonCursor, AcceptsExactlyWhatTheTreeParserAccepts) {
     for (const auto& text : kTexts) {
-        EXPECT_EQ(cursor_accepts(text), json::accept(text)) << json(text).dump(-1, ' ', true, json::error_handler_t::replace);
+        EXPECT_EQ(cursor_accepts(text), json::accept(text))
+            << json(text).dump(-1, ' ', true, json::error_handler_t::replace);
     }
 }
 
@@ -136,8 +222,8 @@ TEST(JsonCursor, SkipsAValueOnlyWithinTheDepthAsked) {
         std::size_t max_depth;
         bool skipped;
     } cases[] = {
-        {"1", 0, true},         {"\"[[\"", 0, true}, {"[]", 0, false},    {"[]", 1, true},
-        {"[[]]", 1, false},     {"[[]]", 2, true},   {"{\"a\":[{}]}", 2, false}, {"{\"a\":[{}]}", 3, true},
+        {"1", 0, true},          {"\"[[\"", 0, true},       {"[]", 0, false},           {"[]", 1, true},
+        {"[[]]", 1, false},      {"[[]]", 2, true},         {"{\"a\":[{}]}", 2, false}, {"{\"a\":[{}]}", 3, true},
         {"[[],[],[]]", 2, true}, {"[[1],[[2]]]", 2, false},
     };
     for (const auto& c : cases) {
@@ -150,8 +236,18 @@ TEST(JsonCursor, SkipsAValueOnlyWithinTheDepthAsked) {
 // string's token is its text when it has no escape.
 TEST(JsonCursor, CheckedTextIsPassedOverWhereTheCheckingSkipEnds) {
     const std::string values[] = {
-        R"("plain")", R"("a\"b")", R"("a\\")", R"("a\\\"b\\")", R"("\\\\")", R"("\u005c")", R"("[{")",
-        R"({"a":"}","b":["]",{"c":"\"}"}],"d":-1.5e3})", R"([[[]],{},"x\\",true,null])", "-0", "true", "null",
+        R"("plain")",
+        R"("a\"b")",
+        R"("a\\")",
+        R"("a\\\"b\\")",
+        R"("\\\\")",
+        R"("\u005c")",
+        R"("[{")",
+        R"({"a":"}","b":["]",{"c":"\"}"}],"d":-1.5e3})",
+        R"([[[]],{},"x\\",true,null])",
+        "-0",
+        "true",
+        "null",
         "\"\xC3\xA9\"",
     };
     for (const auto& value : values) {
@@ -192,8 +288,8 @@ TEST(JsonCursor, ReadersRefuseTheWrongKindAndStayFailed) {
 // Long plain runs are passed eight bytes at a time: what ends or breaks a run
 // is found at every position of such a word.
 TEST(JsonCursor, LongStringsReadAlikeWhereverTheirSpecialBytesSit) {
-    const std::string specials[] = {"\\\"", "\\\\", "\\n", "\\u00e9", "\\ud83d\\ude00", "\xC3\xA9",
-                                    "\xF0\x9F\x93\xB7", "\x7f", "\"",  "\x1f", "\xFF", "\xC3", "\\x"};
+    const std::string specials[] = {"\\\"", "\\\\", "\\n",  "\\u00e9", "\\ud83d\\ude00", "\xC3\xA9", "\xF0\x9F\x93\xB7",
+                                    "\x7f", "\"",   "\x1f", "\xFF",    "\xC3",           "\\x"};
     for (const auto& special : specials) {
         for (std::size_t at = 0; at <= 17; ++at) {
             const std::string text = "\"" + std::string(at, 'a') + special + std::string(19 - at, 'b') + "\"";

@@ -33,9 +33,16 @@ TEST(JsonString, EscapesExactlyWhatJsonRequires) {
 // come together.
 TEST(JsonString, FindsEscapesAtEveryPositionOfALongRun) {
     const std::pair<std::string, std::string> specials[] = {
-        {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {std::string(1, '\0'), "\\u0000"},
-        {"\x1f", "\\u001f"}, {"\x7f", "\x7f"}, {"\xC3\xA9", "\xC3\xA9"}, {"\xF0\x9F\x93\xB7", "\xF0\x9F\x93\xB7"},
-        {"\xFF", "\xEF\xBF\xBD"}, {"\xE2\x82", "\xEF\xBF\xBD"},
+        {"\"", "\\\""},
+        {"\\", "\\\\"},
+        {"\n", "\\n"},
+        {std::string(1, '\0'), "\\u0000"},
+        {"\x1f", "\\u001f"},
+        {"\x7f", "\x7f"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xF0\x9F\x93\xB7", "\xF0\x9F\x93\xB7"},
+        {"\xFF", "\xEF\xBF\xBD"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},
     };
     for (const auto& [raw, written] : specials) {
         for (std::size_t at = 0; at <= 17; ++at) {

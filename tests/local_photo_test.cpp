@@ -78,10 +78,10 @@ TEST(LocalPhoto, OnlyPhotoBytesAreServedWithTheirOwnType) {
         const char* name;
         const char* want;
     } cases[] = {
-        {"real.jpg", "image/jpeg"},   {"png named.jpg", "image/png"},  {"jpeg named.png", "image/jpeg"},
-        {"script.jpg", "415"},        {"short.png", "415"},            {"empty.jpg", "415"},
-        {"no frame header.jpg", "415"}, {"folder.jpg", "404"},         {"linked.png", "image/png"},
-        {"linked script.png", "415"}, {"dangling.jpg", "404"},         {"device.jpg", "404"},
+        {"real.jpg", "image/jpeg"},     {"png named.jpg", "image/png"}, {"jpeg named.png", "image/jpeg"},
+        {"script.jpg", "415"},          {"short.png", "415"},           {"empty.jpg", "415"},
+        {"no frame header.jpg", "415"}, {"folder.jpg", "404"},          {"linked.png", "image/png"},
+        {"linked script.png", "415"},   {"dangling.jpg", "404"},        {"device.jpg", "404"},
         {"missing.jpg", "404"},
     };
     for (const auto& c : cases) EXPECT_EQ(served_type(d.file(c.name)), c.want) << c.name;
@@ -123,10 +123,18 @@ TEST(LocalPhoto, GiantOrFakePhotosAreRefusedFromTheirHeader) {
         const char* name;
         const char* want;
     } cases[] = {
-        {"giant.jpg", "413"},          {"just too long.jpg", "413"},       {"longest.jpg", "image/jpeg"},
-        {"65500 squared.jpg", "413"},  {"65500 squared.png", "413"},       {"four billion wide.png", "413"},
-        {"100 megapixels.jpg", "image/jpeg"}, {"at the bound.png", "image/png"}, {"one line more.png", "413"},
-        {"no width.png", "415"},       {"height from DNL.jpg", "415"},     {"real.jpg", "image/jpeg"},
+        {"giant.jpg", "413"},
+        {"just too long.jpg", "413"},
+        {"longest.jpg", "image/jpeg"},
+        {"65500 squared.jpg", "413"},
+        {"65500 squared.png", "413"},
+        {"four billion wide.png", "413"},
+        {"100 megapixels.jpg", "image/jpeg"},
+        {"at the bound.png", "image/png"},
+        {"one line more.png", "413"},
+        {"no width.png", "415"},
+        {"height from DNL.jpg", "415"},
+        {"real.jpg", "image/jpeg"},
     };
     for (const auto& c : cases) {
         const std::uint64_t before = bytes_read();

@@ -34,8 +34,8 @@
 using namespace std::chrono_literals;
 using mf::test::append_bytes;
 using mf::test::jpeg_bytes;
-using mf::test::wait_until;
 using mf::test::ScratchFolder;
+using mf::test::wait_until;
 using mf::test::write_bytes;
 
 namespace {
@@ -132,7 +132,7 @@ public:
     }
 
 private:
-    struct rlimit saved_{};
+    struct rlimit saved_ {};
     std::vector<int> fillers_;
 };
 
@@ -144,9 +144,7 @@ struct Fixture : ::testing::Test {
     bool wait_for_events(std::size_t count, std::chrono::milliseconds timeout) {
         return app.main_queue().run_until([&] { return app.events().size() >= count; }, timeout);
     }
-    mf::CommandResult open(const std::string& folder, bool watch) {
-        return mf::open_folder(app, state, folder, watch);
-    }
+    mf::CommandResult open(const std::string& folder, bool watch) { return mf::open_folder(app, state, folder, watch); }
     const mf::FolderWatcher* watcher() {
         std::lock_guard lock(state.mutex);
         return state.watcher.get();
@@ -163,8 +161,8 @@ TEST_F(OpenFolder, ListsPhotosOldestFirstThenByNameBytes) {
     const std::string dir = d.path();
     const std::time_t t1 = 1'700'000'000, t2 = 1'700'000'100, t3 = 1'700'000'050;
     const std::string e_acute = "\xc3\xa9.jpg";  // bytes above ASCII sort last
-    for (const char* name : {"IMG_2.jpg", "img_1.jpg", "a.jpeg", "a.jpg", "a.jpg.jpg", e_acute.c_str(),
-                             "old.png", "pre.jpg", "new.JPG", "target.bin", ".shot.jpg", "notes.txt"})
+    for (const char* name : {"IMG_2.jpg", "img_1.jpg", "a.jpeg", "a.jpg", "a.jpg.jpg", e_acute.c_str(), "old.png",
+                             "pre.jpg", "new.JPG", "target.bin", ".shot.jpg", "notes.txt"})
         write_bytes(d.file(name), jpeg_bytes(10));
     for (const char* name : {"IMG_2.jpg", "img_1.jpg", "a.jpeg", "a.jpg", "a.jpg.jpg", e_acute.c_str()})
         set_mtime(d.file(name), t1, 5);
@@ -188,9 +186,9 @@ TEST_F(OpenFolder, ListsPhotosOldestFirstThenByNameBytes) {
     const std::string expected = "{\"folder\":\"" + dir + "\",\"photos\":[" + photo("old.png", 0) + "," +
                                  photo("pre.jpg", 0) + "," + photo("IMG_2.jpg", t1 * 1000) + "," +
                                  photo("a.jpeg", t1 * 1000) + "," + photo("a.jpg", t1 * 1000) + "," +
-                                 photo("a.jpg.jpg", t1 * 1000) + "," + photo("img_1.jpg", t1 * 1000) + "," + photo(e_acute, t1 * 1000) + "," +
-                                 photo("link.jpg", t3 * 1000 + 1) + "," + photo("new.JPG", t2 * 1000 + 999) +
-                                 "],\"session\":{\"version\":1,\"photos\":{}}}";
+                                 photo("a.jpg.jpg", t1 * 1000) + "," + photo("img_1.jpg", t1 * 1000) + "," +
+                                 photo(e_acute, t1 * 1000) + "," + photo("link.jpg", t3 * 1000 + 1) + "," +
+                                 photo("new.JPG", t2 * 1000 + 999) + "],\"session\":{\"version\":1,\"photos\":{}}}";
     EXPECT_EQ(*result, expected);
     EXPECT_EQ(watcher(), nullptr);
     EXPECT_TRUE(allowed(app, dir));
@@ -551,8 +549,8 @@ TEST_F(OpenFolder, BadMarkInAFileThatCannotBeSetAsideIsStillLeftOut) {
         const mf::SessionOpen opened = mf::open_session_file(d.path());
         std::string out;
         mf::write_session_json(out, opened.session);
-        return out + " " + std::to_string(opened.left_out) + " " + (opened.set_aside ? "aside" : "not aside") +
-               " " + (opened.rewritten ? "no write tried" : "write tried");
+        return out + " " + std::to_string(opened.left_out) + " " + (opened.set_aside ? "aside" : "not aside") + " " +
+               (opened.rewritten ? "no write tried" : "write tried");
     });
     ::chmod(d.path().c_str(), 0755);
     EXPECT_EQ(result, R"({"version":1,"photos":{"a.jpg":{"level":"non"}}} 1 not aside no write tried)");
@@ -598,8 +596,8 @@ TEST_F(OpenFolder, TemporariesOfCutOffSavesGoLiveOnesAndOthersStay) {
 
 TEST(UnreadableSessionName, UtcToTheMillisecondSortsByTime) {
     using namespace std::chrono;
-    const auto at = system_clock::time_point(sys_days(year{2026} / 12 / 16).time_since_epoch() + 17h + 8min +
-                                             47s + 123ms);
+    const auto at =
+        system_clock::time_point(sys_days(year{2026} / 12 / 16).time_since_epoch() + 17h + 8min + 47s + 123ms);
     EXPECT_EQ(mf::unreadable_session_name(at), ".morrowfell.json.unreadable-20261216T170847.123Z");
     EXPECT_EQ(mf::unreadable_session_name(at + 877ms), ".morrowfell.json.unreadable-20261216T170848.000Z");
     EXPECT_LT(mf::unreadable_session_name(at), mf::unreadable_session_name(at + 1ms));

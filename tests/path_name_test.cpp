@@ -21,8 +21,8 @@ TEST(FileName, ExtensionAndStemSplitAtTheLastDot) {
         const char* extension;
         const char* stem;
     } cases[] = {
-        {"IMG.CR3", "CR3", "IMG"}, {"a.b.c", "c", "a.b"}, {"IMG", "", "IMG"},     {"IMG.", "", "IMG"},
-        {".CR3", "", ".CR3"},      {".a.b", "b", ".a"},   {"", "", ""},           {"..", "", "."},
+        {"IMG.CR3", "CR3", "IMG"}, {"a.b.c", "c", "a.b"}, {"IMG", "", "IMG"}, {"IMG.", "", "IMG"},
+        {".CR3", "", ".CR3"},      {".a.b", "b", ".a"},   {"", "", ""},       {"..", "", "."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(file_extension(c.name), c.extension) << "name: " << c.name;
@@ -36,9 +36,9 @@ TEST(FileName, ExtensionIsComparesAsciiLettersInEitherCase) {
         const char* expected;
         bool same;
     } cases[] = {
-        {"jpg", "jpg", true},   {"JPG", "jpg", true},    {"JpEg", "jpeg", true}, {"jpeg", "jpg", false},
-        {"jp", "jpg", false},   {"", "jpg", false},      {"png ", "png", false},
-        {"J\xC3\x8FG", "jpg", false},  // no mapping beyond ASCII
+        {"jpg", "jpg", true},   {"JPG", "jpg", true},         {"JpEg", "jpeg", true},
+        {"jpeg", "jpg", false}, {"jp", "jpg", false},         {"", "jpg", false},
+        {"png ", "png", false}, {"J\xC3\x8FG", "jpg", false},  // no mapping beyond ASCII
     };
     for (const auto& c : cases) EXPECT_EQ(extension_is(c.extension, c.expected), c.same) << c.extension;
 }

@@ -49,12 +49,11 @@ TEST(AppPermissions, PagesInBothWindowsMayCallWhatTheyUse) {
 }
 
 TEST(AppPermissions, WindowChangesAndOtherDialogsAreRefused) {
-    for (const char* cmd : {"plugin:window|set_title", "plugin:window|close", "plugin:window|destroy",
-                            "plugin:window|create", "plugin:window|maximize", "plugin:window|set_size",
-                            "plugin:window|set_position", "plugin:window|hide", "plugin:window|set_decorations",
-                            "plugin:webview|create_webview_window", "plugin:app|app_hide",
-                            "plugin:app|set_app_theme", "plugin:dialog|ask", "plugin:dialog|confirm",
-                            "plugin:opener|open_path"}) {
+    for (const char* cmd :
+         {"plugin:window|set_title", "plugin:window|close", "plugin:window|destroy", "plugin:window|create",
+          "plugin:window|maximize", "plugin:window|set_size", "plugin:window|set_position", "plugin:window|hide",
+          "plugin:window|set_decorations", "plugin:webview|create_webview_window", "plugin:app|app_hide",
+          "plugin:app|set_app_theme", "plugin:dialog|ask", "plugin:dialog|confirm", "plugin:opener|open_path"}) {
         for (const char* label : {"main", "tv"}) {
             auto r = check_command(cmd, label, true);
             ASSERT_FALSE(r) << cmd;
@@ -80,12 +79,12 @@ TEST(AppPermissions, OtherLabelsAndForeignPagesAreGrantedNothing) {
 }
 
 TEST(OpenerScope, OnlyMailPhoneAndWebAddressesOpen) {
-    for (const char* ok : {"https://morrowfell.example/credits", "http://example.com", "https://", "mailto:a@b.lu",
-                           "tel:+352123456"})
+    for (const char* ok :
+         {"https://morrowfell.example/credits", "http://example.com", "https://", "mailto:a@b.lu", "tel:+352123456"})
         EXPECT_TRUE(check_opener_url(ok)) << ok;
-    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "", "https:example.com",
-                                " https://example.com", "ftp://example.com", "/home/user/photo.jpg",
-                                "app://localhost/index.html", "smb://nas/share"}) {
+    for (const char* refused :
+         {"file:///etc/passwd", "javascript:alert(1)", "", "https:example.com", " https://example.com",
+          "ftp://example.com", "/home/user/photo.jpg", "app://localhost/index.html", "smb://nas/share"}) {
         auto r = check_opener_url(refused);
         ASSERT_FALSE(r) << refused;
         EXPECT_EQ(r.error(), std::string("Not allowed to open url ") + refused);
@@ -99,9 +98,16 @@ TEST(GlobMatch, StarMatchesAnyRunOtherCharactersThemselves) {
         bool match;
     };
     const Case cases[] = {
-        {"https://*", "https://a/b?c=*", true}, {"https://*", "https:/", false}, {"*", "", true},
-        {"", "", true},        {"", "x", false},   {"a*b*c", "aXbYc", true},     {"a*b*c", "abcb", false},
-        {"a*b*c", "abbbc", true}, {"*.jpg", "x.jpg.png", false}, {"tel:*", "TEL:1", false},
+        {"https://*", "https://a/b?c=*", true},
+        {"https://*", "https:/", false},
+        {"*", "", true},
+        {"", "", true},
+        {"", "x", false},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "abcb", false},
+        {"a*b*c", "abbbc", true},
+        {"*.jpg", "x.jpg.png", false},
+        {"tel:*", "TEL:1", false},
         {"a**", "a", true},
     };
     for (const Case& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
@@ -140,9 +146,8 @@ TEST(Capability, KnowsOnlyWhatIsImplementedOrGrantedByDefault) {
         ASSERT_FALSE(t) << id;
         EXPECT_EQ(t.error(), "Permission " + std::string(id) + " not found");
     }
-    for (const char* id : {"core:window:allow-set-fullscreen", "core:window:allow-is-maximized",
-                           "core:path:allow-join", "core:app:allow-version", "dialog:allow-save",
-                           "opener:deny-open-url"})
+    for (const char* id : {"core:window:allow-set-fullscreen", "core:window:allow-is-maximized", "core:path:allow-join",
+                           "core:app:allow-version", "dialog:allow-save", "opener:deny-open-url"})
         EXPECT_TRUE(resolve_capabilities({Capability{"x", {"main"}, {id}}})) << id;
 }
 

@@ -106,7 +106,8 @@ TEST_F(PhotoComplete, EveryCutIsIncomplete) {
         ASSERT_GE(fd, 0);
         for (std::size_t n = 1; n < c.whole.size(); ++n) {
             // A shorter size over the same bytes is the file cut at n.
-            ASSERT_EQ(photo_completeness(fd, n), Completeness::incomplete) << "cut at " << n << " of " << c.whole.size();
+            ASSERT_EQ(photo_completeness(fd, n), Completeness::incomplete)
+                << "cut at " << n << " of " << c.whole.size();
         }
         EXPECT_EQ(photo_completeness(fd, c.whole.size()), Completeness::complete);
         ::close(fd);
@@ -127,8 +128,8 @@ TEST_F(PhotoComplete, MarkersInTheEntropyCodedData) {
         {"restart markers", {0x12, 0xFF, 0xD0, 0x34, 0xFF, 0xD7, 0x56, 0xFF, 0xD9}, Completeness::complete},
         {"fill bytes before the end", {0x12, 0xFF, 0xFF, 0xFF, 0xD9}, Completeness::complete},
         {"fill bytes before a restart", {0x12, 0xFF, 0xFF, 0xD0, 0x34}, Completeness::incomplete},
-        {"second scan after a table", {0x12, 0xFF, 0xC4, 0x00, 0x03, 0x00, 0xFF, 0xDA, 0x00, 0x03, 0x00, 0x55, 0xFF,
-                                       0xD9},
+        {"second scan after a table",
+         {0x12, 0xFF, 0xC4, 0x00, 0x03, 0x00, 0xFF, 0xDA, 0x00, 0x03, 0x00, 0x55, 0xFF, 0xD9},
          Completeness::complete},
         {"table cut short", {0x12, 0xFF, 0xC4, 0x00, 0x40, 0x00}, Completeness::incomplete},
         {"ends in FF", {0x12, 0xFF}, Completeness::incomplete},
@@ -153,7 +154,8 @@ TEST_F(PhotoComplete, HeadersThatReadButNeverEnd) {
         {"size set before the bytes were written", Bytes(5000, 0)},
         {"the first part written over a preset size", cut(main, 300) + Bytes(main.size(), 0)},
         {"index lists an image beyond the end", test::mpf_jpeg_bytes(main, {preview}, 1)},
-        {"index points into a preset, unwritten tail", cut(mpf, mpf.size() - preview.size()) + Bytes(preview.size(), 0)},
+        {"index points into a preset, unwritten tail",
+         cut(mpf, mpf.size() - preview.size()) + Bytes(preview.size(), 0)},
         {"PNG chunk type that is not letters", bytes(std::string("\x89PNG\r\n\x1a\n\0\0\0\0\0\0\0\0\0\0\0\0", 20))},
         {"PNG without IEND", cut(png_file({}, dir), png_file({}, dir).size() - 12)},
     };
@@ -172,7 +174,8 @@ TEST_F(PhotoComplete, ZeroRunsInTheScanDataAreNotWrittenYet) {
     // `size` bytes of data with zero runs {file offset, length}.
     auto scan = [&](std::size_t size, const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
         Bytes data(size, 0x5A);
-        for (const auto& [at, n] : runs) std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(at - head.size()), n, 0);
+        for (const auto& [at, n] : runs)
+            std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(at - head.size()), n, 0);
         return head + data + eoi;
     };
     const Bytes real = test::jpeg_bytes({.width = 16, .height = 16});

@@ -94,25 +94,32 @@ void set_frame_size(Bytes& b, std::uint16_t w, std::uint16_t h) {
     std::size_t sof = find_marker(b, 0xC0);
     if (!sof) sof = find_marker(b, 0xC2);
     ASSERT_NE(sof, 0u);
-    b[sof + 5] = h >> 8; b[sof + 6] = h & 0xff;
-    b[sof + 7] = w >> 8; b[sof + 8] = w & 0xff;
+    b[sof + 5] = h >> 8;
+    b[sof + 6] = h & 0xff;
+    b[sof + 7] = w >> 8;
+    b[sof + 8] = w & 0xff;
 }
 
 TEST(JpegScale, SmallestEighthKeeping480OnOneSide) {
-    struct Case { std::uint32_t w, h; unsigned eighths; };
+    struct Case {
+        std::uint32_t w, h;
+        unsigned eighths;
+    };
     const Case cases[] = {
-        {6000, 4000, 1}, {4000, 6000, 1}, {3833, 100, 1}, {3832, 100, 2}, {3000, 2000, 2}, {1000, 3000, 2},
-        {1917, 1917, 2}, {1916, 1916, 4}, {1600, 1200, 4}, {959, 10, 4}, {958, 958, 8}, {800, 600, 8},
-        {300, 200, 8}, {1, 1, 8}, {65535, 65535, 1},
+        {6000, 4000, 1}, {4000, 6000, 1}, {3833, 100, 1},  {3832, 100, 2},  {3000, 2000, 2},
+        {1000, 3000, 2}, {1917, 1917, 2}, {1916, 1916, 4}, {1600, 1200, 4}, {959, 10, 4},
+        {958, 958, 8},   {800, 600, 8},   {300, 200, 8},   {1, 1, 8},       {65535, 65535, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(jpeg_scale_eighths(c.w, c.h), c.eighths) << c.w << " x " << c.h;
 }
 
 TEST_F(PhotoDecode, ScaledOutputSizesAndColours) {
-    struct Case { std::uint32_t w, h, ow, oh; };
+    struct Case {
+        std::uint32_t w, h, ow, oh;
+    };
     const Case cases[] = {
         {6000, 4000, 750, 500}, {3000, 2000, 750, 500}, {1600, 1200, 800, 600},
-        {800, 600, 800, 600}, {1000, 3000, 250, 750}, {3841, 9, 481, 2},
+        {800, 600, 800, 600},   {1000, 3000, 250, 750}, {3841, 9, 481, 2},
     };
     for (const auto& c : cases) {
         auto out = scaled(test::jpeg_bytes({.width = c.w, .height = c.h}));
@@ -152,8 +159,8 @@ TEST_F(PhotoDecode, FullDecodeTurnsCmykIntoRgbWhetherInvertedOrNot) {
 }
 
 TEST_F(PhotoDecode, FullDecodeOfACutCmykFileFails) {
-    const Bytes cmyk = test::jpeg_bytes({.width = 800, .height = 600, .colour = JpegColour::CmykAdobeInverted,
-                                         .pixel = noise});
+    const Bytes cmyk =
+        test::jpeg_bytes({.width = 800, .height = 600, .colour = JpegColour::CmykAdobeInverted, .pixel = noise});
     const std::string path = put("cut.jpg", Bytes(cmyk.begin(), cmyk.begin() + cmyk.size() / 2));
     auto out = with_fd(path, [](int fd) { return decode_jpeg_full(fd); });
     ASSERT_FALSE(out);
@@ -179,7 +186,11 @@ TEST_F(PhotoDecode, BrokenJpegsGiveTheirErrorText) {
     Bytes header_cut(good.begin(), good.begin() + 30);
     Bytes app_cut = {0xFF, 0xD8, 0xFF, 0xE2, 0xEA, 0x60};  // a 60,000-byte segment, 100 bytes there
     app_cut.insert(app_cut.end(), 100, 0x42);
-    struct Case { const char* name; Bytes bytes; std::string error; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string error;
+    };
     const Case cases[] = {
         {"PNG data", png_signature, "Not a JPEG file: starts with 0x89 0x50"},
         {"empty file", {}, "Empty input file"},
@@ -233,7 +244,11 @@ TEST_F(PhotoDecode, ReadErrorGivesTheSystemText) {
 }
 
 TEST_F(PhotoDecode, PngEveryColourTypeAndDepth) {
-    struct Case { const char* name; test::PngSpec spec; PixelFormat format; };
+    struct Case {
+        const char* name;
+        test::PngSpec spec;
+        PixelFormat format;
+    };
     const Case cases[] = {
         {"grey 8", {.colour_type = PNG_COLOR_TYPE_GRAY, .bit_depth = 8}, PixelFormat::Gray8},
         {"grey 16", {.colour_type = PNG_COLOR_TYPE_GRAY, .bit_depth = 16}, PixelFormat::Gray16},
@@ -281,7 +296,8 @@ std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
 // IDAT chunk when `idat` (the decoder has seen the whole header then).
 Bytes png_header(std::uint32_t w, std::uint32_t h, bool idat = false) {
     Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    for (std::uint32_t v : {w, h}) for (int s = 24; s >= 0; s -= 8) b.push_back((v >> s) & 0xff);
+    for (std::uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) b.push_back((v >> s) & 0xff);
     b.insert(b.end(), {8, 2, 0, 0, 0});
     const std::uint32_t crc = crc32(b.data() + 12, 17);
     for (int s = 24; s >= 0; s -= 8) b.push_back((crc >> s) & 0xff);
@@ -292,13 +308,18 @@ Bytes png_header(std::uint32_t w, std::uint32_t h, bool idat = false) {
 TEST_F(PhotoDecode, BrokenPngsGiveTheirErrorText) {
     test::write_png(dir.file("ok.png"), {.width = 300, .height = 200});
     const Bytes ok = test::read_file(dir.file("ok.png"));
-    struct Case { const char* name; Bytes bytes; std::string error; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string error;
+    };
     const Case cases[] = {
         {"JPEG data", test::jpeg_bytes({}), "Not a PNG file"},
         {"cut in the image data", Bytes(ok.begin(), ok.begin() + ok.size() - 30), "unexpected end of PNG data"},
         {"header only", png_header(100, 100), "unexpected end of PNG data"},
         {"large picture, data cut at once", png_header(8000, 8000, true), "unexpected end of PNG data"},
-        {"over the size limit", png_header(100'000, 100'000, true), "image too large to decode: 100000 x 100000 pixels"},
+        {"over the size limit", png_header(100'000, 100'000, true),
+         "image too large to decode: 100000 x 100000 pixels"},
         {"over the side limit", png_header(2'000'000, 10, true), "Invalid IHDR data"},
     };
     for (const auto& c : cases) {
@@ -321,7 +342,8 @@ Bytes tiny_png(std::uint32_t w, std::uint32_t h, bool interlaced, const Bytes& d
         for (int s = 24; s >= 0; s -= 8) b.push_back((crc >> s) & 0xff);
     };
     Bytes ihdr;
-    for (std::uint32_t v : {w, h}) for (int s = 24; s >= 0; s -= 8) ihdr.push_back((v >> s) & 0xff);
+    for (std::uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) ihdr.push_back((v >> s) & 0xff);
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
     chunk("IHDR", ihdr);
     chunk("IDAT", data);
@@ -333,8 +355,8 @@ Bytes tiny_png(std::uint32_t w, std::uint32_t h, bool interlaced, const Bytes& d
 // all 529 MB allocated before its data was read; eight thumbnails at once
 // took 3.6 GB.
 TEST_F(PhotoDecode, TinyPngsPromisingHugePicturesStayWithinTheBudget) {
-    const Bytes deflated = {0x78, 0x9C, 0xED, 0xC1, 0x01, 0x0D, 0x00, 0x00, 0x00, 0xC2,
-                            0xA0, 0xF7, 0x4F, 0x6D, 0x0E, 0x37, 0xA0};
+    const Bytes deflated = {0x78, 0x9C, 0xED, 0xC1, 0x01, 0x0D, 0x00, 0x00, 0x00,
+                            0xC2, 0xA0, 0xF7, 0x4F, 0x6D, 0x0E, 0x37, 0xA0};
     const Bytes hostile = tiny_png(11500, 11500, true, deflated);
     ASSERT_EQ(hostile.size(), 74u);
     struct Case {
@@ -397,12 +419,24 @@ TEST(DecodeBudget, JobsWaitTheirTurnAndNeverExceedIt) {
 }
 
 TEST(PathExtension, LastComponentRules) {
-    struct Case { const char* path; std::optional<std::string> ext; };
+    struct Case {
+        const char* path;
+        std::optional<std::string> ext;
+    };
     const Case cases[] = {
-        {"/s/photo.PNG", "PNG"}, {"/s/photo.jpeg", "jpeg"}, {"/s/photo", std::nullopt},
-        {"/s/.png", std::nullopt}, {"/s/.hidden.png", "png"}, {"/s/photo.", ""},
-        {"/s/photo.png/", "png"}, {"/s/photo.png/.", "png"}, {"/s/..", std::nullopt},
-        {"/s.d/photo", std::nullopt}, {"a.b.c", "c"}, {"/", std::nullopt}, {"", std::nullopt},
+        {"/s/photo.PNG", "PNG"},
+        {"/s/photo.jpeg", "jpeg"},
+        {"/s/photo", std::nullopt},
+        {"/s/.png", std::nullopt},
+        {"/s/.hidden.png", "png"},
+        {"/s/photo.", ""},
+        {"/s/photo.png/", "png"},
+        {"/s/photo.png/.", "png"},
+        {"/s/..", std::nullopt},
+        {"/s.d/photo", std::nullopt},
+        {"a.b.c", "c"},
+        {"/", std::nullopt},
+        {"", std::nullopt},
         {"/s/photo.p\xffg", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(path_extension(c.path), c.ext) << c.path;
@@ -410,11 +444,13 @@ TEST(PathExtension, LastComponentRules) {
 
 TEST(IsPngExtension, ExactlyPngAnyAsciiCase) {
     for (const char* yes : {"png", "PNG", "Png", "pNg"}) EXPECT_TRUE(is_png_extension(yes)) << yes;
-    for (const char* no : {"", "pn", "pngg", "apng", "jpg", "p\xc3\xb1g", "PNG "}) EXPECT_FALSE(is_png_extension(no)) << no;
+    for (const char* no : {"", "pn", "pngg", "apng", "jpg", "p\xc3\xb1g", "PNG "})
+        EXPECT_FALSE(is_png_extension(no)) << no;
 }
 
 TEST_F(PhotoDecode, GeneralDecoderGoesByExtension) {
-    const std::string cmyk = put("c.jpg", test::jpeg_bytes({.width = 64, .height = 48, .colour = JpegColour::CmykPlain}));
+    const std::string cmyk =
+        put("c.jpg", test::jpeg_bytes({.width = 64, .height = 48, .colour = JpegColour::CmykPlain}));
     auto jpg = decode_image_file(cmyk);
     ASSERT_TRUE(jpg) << jpg.error();
     EXPECT_EQ(jpg->format, PixelFormat::Rgb8);

@@ -27,11 +27,11 @@ TEST(PhotoFromPath, ModificationTimeInWholeMilliseconds) {
         std::uint64_t mtime;
     };
     const Row rows[] = {
-        {1, 999'500'000, 1999},                        // the sub-millisecond part is dropped
-        {0, 0, 0},                                     // the epoch itself
+        {1, 999'500'000, 1999},  // the sub-millisecond part is dropped
+        {0, 0, 0},               // the epoch itself
         {1'700'000'000, 123'456'789, 1'700'000'000'123},
-        {-1, 0, 0},                                    // 1969
-        {-86'400 * 365, 500'000'000, 0},               // long before the epoch
+        {-1, 0, 0},                       // 1969
+        {-86'400 * 365, 500'000'000, 0},  // long before the epoch
     };
     ScratchFolder dir;
     dir.write("a.jpg", "x");
@@ -48,11 +48,20 @@ TEST(PhotoFromPath, ModificationTimeInWholeMilliseconds) {
 
 TEST(PhotoFromPath, IllFormedNameBytesBecomeReplacementCharacters) {
     ScratchFolder dir;
-    dir.write("a\xFF" "b.jpg", "x");
-    const auto photo = photo_from_path(dir.file("a\xFF" "b.jpg"));
+    dir.write(
+        "a\xFF"
+        "b.jpg",
+        "x");
+    const auto photo =
+        photo_from_path(dir.file("a\xFF"
+                                 "b.jpg"));
     ASSERT_TRUE(photo);
-    EXPECT_EQ(photo->name, "a\xEF\xBF\xBD" "b.jpg");
-    EXPECT_EQ(photo->path, dir.path() + "/a\xEF\xBF\xBD" "b.jpg");
+    EXPECT_EQ(photo->name,
+              "a\xEF\xBF\xBD"
+              "b.jpg");
+    EXPECT_EQ(photo->path, dir.path() +
+                               "/a\xEF\xBF\xBD"
+                               "b.jpg");
 }
 
 TEST(PhotoFromPath, PathKeptAsGivenNameIsTheLastComponent) {

@@ -39,7 +39,7 @@ struct PollRun {
 // Polls `path` `step` apart in virtual time until it is ready or given up;
 // `between(i)` runs during sleep i, as a writer would.
 PollRun run_polls(const std::string& path, std::chrono::milliseconds step = 150ms,
-              const std::function<void(std::size_t)>& between = {}) {
+                  const std::function<void(std::size_t)>& between = {}) {
     std::chrono::steady_clock::time_point now{};
     mf::ReadinessPoll poll(path, now);
     for (std::size_t sleeps = 0;; ++sleeps) {
@@ -68,14 +68,30 @@ TEST(IsPhotoPath, AcceptsVisibleJpegAndPngNamesOnly) {
         bool photo;
     };
     const Case cases[] = {
-        {"shoot/a.jpg", true},       {"a.JPG", true},           {"a.Jpeg", true},
-        {"/abs/b.png", true},        {"x.tar.png", true},       {"shoot/a.jpg/", true},
-        {"shoot/./a.jpeg/.", true},  {"dir//c.PNG", true},      {"", false},
-        {"/", false},                {".", false},              {"shoot/..", false},
-        {"shoot/.a.jpg", false},     {".jpg", false},           {"noext", false},
-        {"ends.", false},            {"a.jpe", false},          {"a.heic", false},
-        {"a.jpg ", false},           {"jpg", false},            {"bad\xff.jpg", false},
-        {"caf\xc3\xa9.jpg", true},   {"a.jpg.txt", false},      {"dir.jpg/x.txt", false},
+        {"shoot/a.jpg", true},
+        {"a.JPG", true},
+        {"a.Jpeg", true},
+        {"/abs/b.png", true},
+        {"x.tar.png", true},
+        {"shoot/a.jpg/", true},
+        {"shoot/./a.jpeg/.", true},
+        {"dir//c.PNG", true},
+        {"", false},
+        {"/", false},
+        {".", false},
+        {"shoot/..", false},
+        {"shoot/.a.jpg", false},
+        {".jpg", false},
+        {"noext", false},
+        {"ends.", false},
+        {"a.jpe", false},
+        {"a.heic", false},
+        {"a.jpg ", false},
+        {"jpg", false},
+        {"bad\xff.jpg", false},
+        {"caf\xc3\xa9.jpg", true},
+        {"a.jpg.txt", false},
+        {"dir.jpg/x.txt", false},
     };
     for (const Case& c : cases) EXPECT_EQ(mf::is_photo_path(c.path), c.photo) << '"' << c.path << '"';
 }
@@ -118,7 +134,10 @@ TEST(ReadinessPoll, PollThatFindsThePhotoReady) {
         {"upper.JPEG", jpeg, 1},
         {"real.jpg", real, 1},
         {"trailing-bytes.jpg", jpeg + std::string(63, 'x'), 1},
-        {"multi-picture.jpg", text(mf::test::mpf_jpeg_bytes(mf::test::jpeg_bytes(mf::test::JpegSpec{}), {mf::test::jpeg_bytes(mf::test::JpegSpec{})})), 1},
+        {"multi-picture.jpg",
+         text(mf::test::mpf_jpeg_bytes(mf::test::jpeg_bytes(mf::test::JpegSpec{}),
+                                       {mf::test::jpeg_bytes(mf::test::JpegSpec{})})),
+         1},
         {"image.png", png_bytes(), 1},
         {"after-iend.png", png_bytes() + "x", 1},
         // The type comes from the bytes, whatever the name says.
@@ -131,7 +150,9 @@ TEST(ReadinessPoll, PollThatFindsThePhotoReady) {
         {"truncated.jpg", jpeg_bytes(1000, false), 802},
         {"preview-only.jpg", real.substr(0, 2) + "\xFF\xE1\x40\x00" + preview, 802},
         {"cut-trailer.jpg",
-         text(mf::test::mpf_jpeg_bytes(mf::test::jpeg_bytes(mf::test::JpegSpec{}), {mf::test::jpeg_bytes(mf::test::JpegSpec{})})).substr(0, real.size() + 200),
+         text(mf::test::mpf_jpeg_bytes(mf::test::jpeg_bytes(mf::test::JpegSpec{}),
+                                       {mf::test::jpeg_bytes(mf::test::JpegSpec{})}))
+             .substr(0, real.size() + 200),
          802},
         {"no-iend.png", png_bytes().substr(0, png_bytes().size() - 12), 802},
         {"zeros.jpg", std::string(4000, '\0'), 802},
@@ -180,7 +201,8 @@ TEST(ReadinessPoll, ChangingSizeOrTimeKeepsItWaiting) {
         SCOPED_TRACE("same size, new modification time at every poll: never steady");
         const std::string path = dir.file("rewritten.jpg");
         write_bytes(path, "neither format");
-        const PollRun run = run_polls(path, 150ms, [&](std::size_t i) { set_mtime(path, 1'000'000 + static_cast<long>(i)); });
+        const PollRun run =
+            run_polls(path, 150ms, [&](std::size_t i) { set_mtime(path, 1'000'000 + static_cast<long>(i)); });
         EXPECT_EQ(run.result, PollResult::give_up);
         EXPECT_EQ(run.sleeps, 400u);
     }
@@ -218,7 +240,7 @@ TEST(ReadinessPoll, ChangingSizeOrTimeKeepsItWaiting) {
 // not changed for 120 s.
 TEST(ReadinessPoll, PhotosBeingWrittenWaitForTheirLastByte) {
     struct Write {
-        std::size_t sleep;  // written during this sleep
+        std::size_t sleep;     // written during this sleep
         std::size_t from, to;  // bytes of the whole file
     };
     struct Case {
@@ -251,8 +273,13 @@ TEST(ReadinessPoll, PhotosBeingWrittenWaitForTheirLastByte) {
         {"dead after the preview", camera, false, {{0, 0, preview_end}}, 803},
         {"PNG stalled 30 s at half", png, false, {{0, 0, png.size() / 2}, {200, png.size() / 2, png.size()}}, 202},
         {"writing for 90 s", camera, false, slow, 582},
-        {"pre-sized, last bytes first, filled with 15 s pauses", big, true,
-         {{0, tail, big.size()}, {4, 0, 10 * 1024}, {104, 10 * 1024, 70 * 1024}, {204, 70 * 1024, 130 * 1024},
+        {"pre-sized, last bytes first, filled with 15 s pauses",
+         big,
+         true,
+         {{0, tail, big.size()},
+          {4, 0, 10 * 1024},
+          {104, 10 * 1024, 70 * 1024},
+          {204, 70 * 1024, 130 * 1024},
           {304, 130 * 1024, tail}},
          306},
         {"pre-sized, dead after its first 5 %", big, true, {{0, tail, big.size()}, {4, 0, 10 * 1024}}, 807},

@@ -78,14 +78,14 @@ TEST(PictureHeader, FormatAndSizeFromTheBytes) {
         std::uint32_t width, height;
     } cases[] = {
         {"libjpeg baseline", test::jpeg_bytes({.width = 64, .height = 48}), PictureFormat::jpeg, 64, 48},
-        {"libjpeg progressive", test::jpeg_bytes({.width = 50, .height = 70, .progressive = true}),
-         PictureFormat::jpeg, 50, 70},
+        {"libjpeg progressive", test::jpeg_bytes({.width = 50, .height = 70, .progressive = true}), PictureFormat::jpeg,
+         50, 70},
         {"the main image, not the EXIF preview", with_preview, PictureFormat::jpeg, 64, 48},
         {"fill bytes", filled, PictureFormat::jpeg, 300, 200},
         {"largest JPEG header", jpeg_header(65535, 65500), PictureFormat::jpeg, 65535, 65500},
         {"height left to a DNL marker", jpeg_header(100, 0), PictureFormat::jpeg, 100, 0},
-        {"cut before the frame header", bytes(std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)), PictureFormat::jpeg,
-         0, 0},
+        {"cut before the frame header", bytes(std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)), PictureFormat::jpeg, 0,
+         0},
         {"scan before the frame header", sos_first, PictureFormat::jpeg, 0, 0},
         {"frame header beyond the scanned part", beyond_scan, PictureFormat::jpeg, 0, 0},
         {"not a marker where one must be", bytes(std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00zzzzzz", 14)),

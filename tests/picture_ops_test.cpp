@@ -22,8 +22,10 @@ Picture numbered(std::uint32_t w, std::uint32_t h, PixelFormat f) {
     const unsigned c = channel_count(f);
     for (std::size_t i = 0; i < std::size_t{w} * h; ++i)
         for (unsigned k = 0; k < c; ++k) {
-            if (is_16bit(f)) p.px16[i * c + k] = static_cast<std::uint16_t>((i + 10 * k) * 100);
-            else p.px8[i * c + k] = static_cast<std::uint8_t>(i + 10 * k);
+            if (is_16bit(f))
+                p.px16[i * c + k] = static_cast<std::uint16_t>((i + 10 * k) * 100);
+            else
+                p.px8[i * c + k] = static_cast<std::uint8_t>(i + 10 * k);
         }
     return p;
 }
@@ -52,17 +54,10 @@ TEST(ApplyExifOrientation, EightValuesOnEveryPixelFormat) {
         std::vector<int> pixels;
     };
     const Case cases[] = {
-        {1, 3, 2, {0, 1, 2, 3, 4, 5}},
-        {2, 3, 2, {2, 1, 0, 5, 4, 3}},
-        {3, 3, 2, {5, 4, 3, 2, 1, 0}},
-        {4, 3, 2, {3, 4, 5, 0, 1, 2}},
-        {5, 2, 3, {0, 3, 1, 4, 2, 5}},
-        {6, 2, 3, {3, 0, 4, 1, 5, 2}},
-        {7, 2, 3, {5, 2, 4, 1, 3, 0}},
-        {8, 2, 3, {2, 5, 1, 4, 0, 3}},
-        {0, 3, 2, {0, 1, 2, 3, 4, 5}},
-        {9, 3, 2, {0, 1, 2, 3, 4, 5}},
-        {0xFFFF, 3, 2, {0, 1, 2, 3, 4, 5}},
+        {1, 3, 2, {0, 1, 2, 3, 4, 5}}, {2, 3, 2, {2, 1, 0, 5, 4, 3}},      {3, 3, 2, {5, 4, 3, 2, 1, 0}},
+        {4, 3, 2, {3, 4, 5, 0, 1, 2}}, {5, 2, 3, {0, 3, 1, 4, 2, 5}},      {6, 2, 3, {3, 0, 4, 1, 5, 2}},
+        {7, 2, 3, {5, 2, 4, 1, 3, 0}}, {8, 2, 3, {2, 5, 1, 4, 0, 3}},      {0, 3, 2, {0, 1, 2, 3, 4, 5}},
+        {9, 3, 2, {0, 1, 2, 3, 4, 5}}, {0xFFFF, 3, 2, {0, 1, 2, 3, 4, 5}},
     };
     for (PixelFormat f : kAllFormats) {
         for (const auto& c : cases) {
@@ -84,10 +79,17 @@ TEST(ApplyExifOrientation, QuarterTurnsSwapWidthAndHeight) {
 }
 
 TEST(FitSize, BoxOf480By960) {
-    struct Case { std::uint32_t w, h, fw, fh; };
+    struct Case {
+        std::uint32_t w, h, fw, fh;
+    };
     const Case cases[] = {
-        {750, 500, 480, 320}, {500, 750, 480, 720}, {481, 100'000, 5, 960}, {1000, 125, 480, 60},
-        {800, 600, 480, 360}, {6000, 4000, 480, 320}, {481, 1, 480, 1},
+        {750, 500, 480, 320},
+        {500, 750, 480, 720},
+        {481, 100'000, 5, 960},
+        {1000, 125, 480, 60},
+        {800, 600, 480, 360},
+        {6000, 4000, 480, 320},
+        {481, 1, 480, 1},
         // Very wide and flat: the height still rounds to at least 1.
         {100'000, 10, 480, 1},
         // 481 x 962: 960/962 is the smaller ratio; halves round away from zero.
@@ -122,7 +124,10 @@ TEST(AreaAverage, WindowsAndRounding) {
 TEST(FitThumbnail, KeepsFormatAndAveragesFlatAreasExactly) {
     Picture in = make_picture(750, 500, PixelFormat::Rgba16);
     for (std::size_t i = 0; i < in.px16.size(); i += 4) {
-        in.px16[i] = 1000; in.px16[i + 1] = 2000; in.px16[i + 2] = 3000; in.px16[i + 3] = 0;
+        in.px16[i] = 1000;
+        in.px16[i + 1] = 2000;
+        in.px16[i + 2] = 3000;
+        in.px16[i + 3] = 0;
     }
     const Picture out = fit_thumbnail(in);
     EXPECT_EQ(out.width, 480u);
@@ -151,7 +156,9 @@ TEST(FitThumbnail, EverySourceColumnAndRowIsUsedOnce) {
 
 TEST(FitThumbnailOriented, SamePixelsAsTurningThenFitting) {
     // Noise pictures of awkward sizes, every value, every pixel format.
-    struct Size { std::uint32_t w, h; };
+    struct Size {
+        std::uint32_t w, h;
+    };
     const Size sizes[] = {{750, 500}, {500, 750}, {963, 37}, {37, 963}, {481, 2000}, {2000, 481}};
     std::uint32_t seed = 1;
     for (PixelFormat f : kAllFormats) {
@@ -194,8 +201,10 @@ TEST(ToRgb8, EveryFormat) {
     for (const auto& c : cases) {
         Picture p = make_picture(1, 1, c.format);
         for (std::size_t i = 0; i < c.px.size(); ++i) {
-            if (is_16bit(c.format)) p.px16[i] = c.px[i];
-            else p.px8[i] = static_cast<std::uint8_t>(c.px[i]);
+            if (is_16bit(c.format))
+                p.px16[i] = c.px[i];
+            else
+                p.px8[i] = static_cast<std::uint8_t>(c.px[i]);
         }
         const Picture out = to_rgb8(std::move(p));
         EXPECT_EQ(out.format, PixelFormat::Rgb8);

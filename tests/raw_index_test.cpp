@@ -26,12 +26,12 @@ TEST(StemKey, FoldsCaseOfTheLastComponentsStem) {
         {"IMG_0412.edit.JPG", "img_0412.edit"},
         {"IMG_0412", "img_0412"},
         {"IMG_0412.", "img_0412"},
-        {".CR3", ".cr3"},           // the only dot starts the name: all of it is the stem
+        {".CR3", ".cr3"},  // the only dot starts the name: all of it is the stem
         {".hidden.CR3", ".hidden"},
         // Unicode default mappings, not ASCII-only ones.
         {"ÉTÉ.CR3", "été"},
         {"été.jpg", "été"},
-        {"ΟΔΟΣ.NEF", "οδος"},        // final sigma at the end of a word
+        {"ΟΔΟΣ.NEF", "οδος"},  // final sigma at the end of a word
         {"ΣΑΣ ΣΑΣ.NEF", "σας σας"},
         {"İSTANBUL.ARW", "i\xCC\x87stanbul"},  // full mapping: i + combining dot above
         // Paths: the last component counts; trailing "/" and "." are ignored.
@@ -68,8 +68,8 @@ TEST(IndexRawFolder, KeepsOnlyVisibleRegularFilesOfRawKinds) {
     raw.symlink("nowhere.CR3", "IMG_0015.CR3");  // broken link
     raw.write("IMG_0016.\xFF\xFE", "extension not UTF-8");
     raw.write("IMG_\xC3.CR3", "name not UTF-8");
-    for (const char* excluded : {"a.jpg", "b.JPEG", "c.Png", "d.HEIC", "e.xmp", "f.xmp.bak", "g.tmp", "h.Json",
-                                 "i.MOV", "j.mp4"})
+    for (const char* excluded :
+         {"a.jpg", "b.JPEG", "c.Png", "d.HEIC", "e.xmp", "f.xmp.bak", "g.tmp", "h.Json", "i.MOV", "j.mp4"})
         raw.write(excluded, "not a RAW file");
 
     const auto index = index_raw_folder(raw.path());
@@ -84,8 +84,7 @@ TEST(IndexRawFolder, KeepsOnlyVisibleRegularFilesOfRawKinds) {
 
 TEST(IndexRawFolder, TheLastListedFileOfAStemWins) {
     ScratchFolder raw;
-    for (const char* name : {"IMG_0412.CR3", "IMG_0412.DNG", "img_0412.thm", "IMG_0412.xmp"})
-        raw.write(name, "x");
+    for (const char* name : {"IMG_0412.CR3", "IMG_0412.DNG", "img_0412.thm", "IMG_0412.xmp"}) raw.write(name, "x");
     std::string last;
     for (const auto& name : raw.listing())
         if (name != "IMG_0412.xmp") last = name;
@@ -139,18 +138,23 @@ TEST(ScanRaw, CountsMatchesListsMissingAndExtensions) {
         {"JPEG and PNG of one stem both count; extensions once",
          {"IMG_0412.JPG", "IMG_0412.PNG", "IMG_0500.JPG"},
          R"({"found":3,"missing":[],"extensions":["CR3"]})"},
-        {"first-seen order", {"IMG_0600.JPG", "IMG_0412.JPG", "été.jpg"},
+        {"first-seen order",
+         {"IMG_0600.JPG", "IMG_0412.JPG", "été.jpg"},
          R"({"found":3,"missing":[],"extensions":["NEF","CR3","ARW"]})"},
         {"duplicates count twice and stay in missing",
          {"IMG_0412.JPG", "IMG_0412.JPG", "IMG_9999.JPG", "IMG_9999.JPG"},
          R"({"found":2,"missing":["IMG_9999.JPG","IMG_9999.JPG"],"extensions":["CR3"]})"},
-        {"only a JPEG copy in the RAW folder", {"IMG_0700.JPG"},
+        {"only a JPEG copy in the RAW folder",
+         {"IMG_0700.JPG"},
          R"({"found":0,"missing":["IMG_0700.JPG"],"extensions":[]})"},
-        {"empty and odd names are missing, unchanged", {"", "a\"b\\c.jpg", "IMG_0412.edit.JPG"},
+        {"empty and odd names are missing, unchanged",
+         {"", "a\"b\\c.jpg", "IMG_0412.edit.JPG"},
          R"({"found":0,"missing":["","a\"b\\c.jpg","IMG_0412.edit.JPG"],"extensions":[]})"},
-        {"a path in names matches by its last component", {"/elsewhere/IMG_0412.jpg"},
+        {"a path in names matches by its last component",
+         {"/elsewhere/IMG_0412.jpg"},
          R"({"found":1,"missing":[],"extensions":["CR3"]})"},
-        {"case mapping is not case folding", {"STRASSE.jpg", "straße.jpg"},
+        {"case mapping is not case folding",
+         {"STRASSE.jpg", "straße.jpg"},
          R"({"found":1,"missing":["STRASSE.jpg"],"extensions":["RAW"]})"},
         {"empty names", {}, R"({"found":0,"missing":[],"extensions":[]})"},
     };
@@ -165,8 +169,7 @@ TEST(ScanRaw, UpperCasesExtensionsByTheFullMapping) {
     ScratchFolder raw;
     raw.write("a.ß", "x");
     raw.write("b.é", "x");
-    EXPECT_EQ(scan_raw(raw.path(), {"A.jpg", "B.jpg"}).value(),
-              R"({"found":2,"missing":[],"extensions":["SS","É"]})");
+    EXPECT_EQ(scan_raw(raw.path(), {"A.jpg", "B.jpg"}).value(), R"({"found":2,"missing":[],"extensions":["SS","É"]})");
 }
 
 TEST(ScanRaw, SeesFilesAddedBetweenCalls) {

@@ -42,8 +42,7 @@ std::string show(const std::vector<Item>& items) {
 }
 std::string show(const Labels& l) { return l.coeur + "|" + l.peut + "|" + l.non; }
 std::string show(const CsvText& t) {
-    return join({t.photo, t.level, t.stars, t.comment, t.emails, t.social, t.yes, t.coeur, t.peut, t.non, t.none},
-                "|");
+    return join({t.photo, t.level, t.stars, t.comment, t.emails, t.social, t.yes, t.coeur, t.peut, t.non, t.none}, "|");
 }
 
 template <class T>
@@ -118,8 +117,7 @@ const Case kCases[] = {
     {"Items", R"({})", "! invalid type: map, expected a sequence", nullptr},
     {"Items", R"(null)", "! invalid type: null, expected a sequence", nullptr},
     // Labels and CsvText: every field required.
-    {"Labels", R"({"coeur": "Rouge", "peut": "Jaune", "non": "Bleu", "fourth": "Vert"})", "Rouge|Jaune|Bleu",
-     nullptr},
+    {"Labels", R"({"coeur": "Rouge", "peut": "Jaune", "non": "Bleu", "fourth": "Vert"})", "Rouge|Jaune|Bleu", nullptr},
     {"Labels", R"(["R", "J", "B"])", "R|J|B", nullptr},
     {"Labels", R"({"coeur": "R", "peut": "J"})", "! missing field `non`", nullptr},
     {"Labels", R"({"non": "B"})", "! missing field `coeur`", nullptr},
@@ -164,8 +162,7 @@ const Case kCases[] = {
     {"Session", R"({"version": null})", "! invalid type: null, expected u32", nullptr},
     {"Session", R"({"photos": {}})", "! missing field `version`", nullptr},
     {"Session", R"({"version": 1, "photos": []})", "! invalid type: sequence, expected a map", nullptr},
-    {"Session", R"({"version": 1, "photos": {"a": 5}})", "! invalid type: integer `5`, expected struct Mark",
-     nullptr},
+    {"Session", R"({"version": 1, "photos": {"a": 5}})", "! invalid type: integer `5`, expected struct Mark", nullptr},
     {"Session", R"({"version": 1, "photos": {"a": {"social": "yes"}}})",
      "! invalid type: string \"yes\", expected a boolean", nullptr},
     {"Session", R"({"photos": {"a": {"level": 1}}})", "! invalid type: integer `1`, expected a string", nullptr},

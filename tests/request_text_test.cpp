@@ -80,7 +80,8 @@ TEST(RequestText, SplitsExactlyTheRequestsTheTreeTook) {
 // The bridge's answer as it was made in two passes: the bounds first, then
 // the split.
 std::expected<std::pair<std::string, std::string>, std::string> in_two_passes(std::string_view text) {
-    if (auto bounded = mf::check_json_bounds(text, 1); !bounded) return std::unexpected("invalid args: " + bounded.error());
+    if (auto bounded = mf::check_json_bounds(text, 1); !bounded)
+        return std::unexpected("invalid args: " + bounded.error());
     const auto split = mf::fw::split_request_text(text);
     if (!split) return std::unexpected(std::string(R"(invalid request: expected {"cmd": <name>, "args": <object>})"));
     return std::pair(split->command, std::string(split->args));
@@ -104,14 +105,14 @@ TEST(RequestText, CheckedInOnePassAnswersAsBoundsThenSplit) {
         R"({"cmd":)" + too_deep + "}",
         R"({"cmd":"x","args":{"a":)" + nested(mf::kMaxJsonDepth - 1, "{}") + "}}",
         R"({"cmd":"x","args":{"a":)" + nested(mf::kMaxJsonDepth, "{}") + "}}",
-        R"({"cmd":"x","args":)" + deepest + ",}",            // malformed after the deepest
-        R"({"cmd":"x","args":)" + too_deep + ",}",           // malformed after too deep
-        R"({"cmd":"x",,"args":)" + too_deep + "}",           // malformed before too deep
+        R"({"cmd":"x","args":)" + deepest + ",}",                    // malformed after the deepest
+        R"({"cmd":"x","args":)" + too_deep + ",}",                   // malformed after too deep
+        R"({"cmd":"x",,"args":)" + too_deep + "}",                   // malformed before too deep
         R"({"cmd":"x","args":")" + std::string(200, '[') + R"("})",  // brackets in a string
         R"({"cmd":"x","args":"\")" + std::string(200, '[') + R"("})",
         R"({"cmd":1,"args":{}})",
         R"(["cmd","x"])",
-        std::string(R"({"cmd":"x"})") + '\0' + too_deep,    // after a NUL: the tree stops, the bounds do not
+        std::string(R"({"cmd":"x"})") + '\0' + too_deep,  // after a NUL: the tree stops, the bounds do not
         std::string(R"({"cmd":"x"})") + '\0' + "]]]",
         "\xEF\xBB\xBF{\"cmd\":\"x\"}",
         "",

@@ -190,8 +190,7 @@ TEST(SaveSession, FolderNotWritableFailsAndKeepsTheOldFile) {
     dir.write(kFile, "previous marks");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     const std::string folder = dir.path();
-    const std::string out =
-        in_child([&] { return answer(save_session(folder, sample())); }, /*unprivileged=*/true);
+    const std::string out = in_child([&] { return answer(save_session(folder, sample())); }, /*unprivileged=*/true);
     EXPECT_EQ(out, "error save_notes::Permission denied (os error 13)");
     EXPECT_EQ(dir.read(kFile), "previous marks");
     EXPECT_EQ(dir.listing(), std::vector<std::string>{kFile});

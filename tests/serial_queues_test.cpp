@@ -119,7 +119,10 @@ TEST(SerialQueues, QueuedJobsRunAfterTheQueuesAreGone) {
         Gate gate;
         {
             SerialQueues queues;
-            queues.submit(app, "/a", [&] { gate.pass(); ++ran; });
+            queues.submit(app, "/a", [&] {
+                gate.pass();
+                ++ran;
+            });
             queues.submit(app, "/a", [&] { ++ran; });
             ASSERT_TRUE(gate.wait_for_waiters(1));
         }

@@ -47,16 +47,29 @@ struct Case {
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
-        {"plain", args_with(R"({"version":1,"photos":{"b.jpg":{"level":"coeur","comment":"x","emails":["a@b.c","d@e.f"],"social":true},"a.jpg":{}}})"), true},
+        {"plain",
+         args_with(
+             R"({"version":1,"photos":{"b.jpg":{"level":"coeur","comment":"x","emails":["a@b.c","d@e.f"],"social":true},"a.jpg":{}}})"),
+         true},
         {"no photos", args_with(R"({"version":4294967295})"), true},
-        {"blank marks kept", args_with(R"({"version":1,"photos":{"a.jpg":{"comment":" \n"},"b.jpg":{"level":null}}})"), true},
-        {"white space everywhere", " { \"session\" : { \"photos\" : { \"a\" : { \"social\" : false } } , \"version\" : 2 } , \"folder\" : \"/s\" } ", true},
-        {"escapes", args_with(R"({"version":1,"photos":{"q\"b\\c\/d":{"comment":"\b\f\n\r\t\u0000\u001f\u00e9\u20ac"}}})"), true},
-        {"surrogate pairs", args_with(R"({"version":1,"photos":{"\ud83d\ude00.jpg":{"comment":"\uD834\uDD1E"}}})"), true},
-        {"raw UTF-8", args_with("{\"version\":1,\"photos\":{\"\xC3\xA9t\xC3\xA9.jpg\":{\"level\":\"\xE2\x9D\xA4\"}}}"), true},
+        {"blank marks kept", args_with(R"({"version":1,"photos":{"a.jpg":{"comment":" \n"},"b.jpg":{"level":null}}})"),
+         true},
+        {"white space everywhere",
+         " { \"session\" : { \"photos\" : { \"a\" : { \"social\" : false } } , \"version\" : 2 } , \"folder\" : \"/s\" "
+         "} ",
+         true},
+        {"escapes",
+         args_with(R"({"version":1,"photos":{"q\"b\\c\/d":{"comment":"\b\f\n\r\t\u0000\u001f\u00e9\u20ac"}}})"), true},
+        {"surrogate pairs", args_with(R"({"version":1,"photos":{"\ud83d\ude00.jpg":{"comment":"\uD834\uDD1E"}}})"),
+         true},
+        {"raw UTF-8", args_with("{\"version\":1,\"photos\":{\"\xC3\xA9t\xC3\xA9.jpg\":{\"level\":\"\xE2\x9D\xA4\"}}}"),
+         true},
         {"an escaped key", args_with(R"({"vers\u0069on":3,"photos":{"a":{"comm\u0065nt":"c"}}})"), true},
-        {"unknown keys anywhere", R"({"x":[{"y":null}],"folder":"/s","session":{"extra":{"deep":[1,2.5,"s",true]},"version":1,"photos":{"a":{"why":{},"comment":"c"}}},"z":-1e5})", true},
-        {"a photo given twice", args_with(R"({"version":1,"photos":{"a":{"comment":"first"},"b":{},"a":{"comment":"second"}}})"), true},
+        {"unknown keys anywhere",
+         R"({"x":[{"y":null}],"folder":"/s","session":{"extra":{"deep":[1,2.5,"s",true]},"version":1,"photos":{"a":{"why":{},"comment":"c"}}},"z":-1e5})",
+         true},
+        {"a photo given twice",
+         args_with(R"({"version":1,"photos":{"a":{"comment":"first"},"b":{},"a":{"comment":"second"}}})"), true},
         {"a repeated session member", args_with(R"({"version":1,"version":2})"), false},
         {"a repeated mark member", args_with(R"({"version":1,"photos":{"a":{"comment":1,"comment":"ok"}}})"), false},
         {"a repeated argument", R"({"folder":"/s","session":5,"session":{"version":1}})", false},
@@ -78,8 +91,10 @@ const std::vector<Case>& cases() {
         {"level number", args_with(R"({"version":1,"photos":{"a":{"level":5}}})"), false},
         {"e-mail number", args_with(R"({"version":1,"photos":{"a":{"emails":["a@b.c",1]}}})"), false},
         {"social text", args_with(R"({"version":1,"photos":{"a":{"social":"true"}}})"), false},
-        {"errors in two marks and the version", args_with(R"({"version":-1,"photos":{"b":{"level":1},"a":{"social":0}}})"), false},
-        {"errors in two members of a mark", args_with(R"({"version":1,"photos":{"a":{"social":0,"level":1,"emails":0,"comment":0}}})"), false},
+        {"errors in two marks and the version",
+         args_with(R"({"version":-1,"photos":{"b":{"level":1},"a":{"social":0}}})"), false},
+        {"errors in two members of a mark",
+         args_with(R"({"version":1,"photos":{"a":{"social":0,"level":1,"emails":0,"comment":0}}})"), false},
         {"a bad mark given again well", args_with(R"({"version":1,"photos":{"a":{"social":0},"a":{}}})"), false},
         {"no session", R"({"folder":"/s"})", false},
         {"arguments not an object", R"(["/s",{"version":1}])", false},
@@ -112,21 +127,35 @@ TEST(SessionArgText, FileTextWrittenAsReadIsTheRecordsText) {
             EXPECT_EQ(*text, mf::session_file_text(*tree));
         }
     }
-    const std::pair<std::string, bool> more[] = {  // arguments, written as read
-        {args_with(R"({"version":7,"photos":{"a":{"level":"x","comment":" ","emails":[],"social":false},"b":{"comment":"\u00a0\t"},"c":{"emails":["e\"1","e\u00e92"]},"d":{"level":null,"social":true}}})"), true},
+    const std::pair<std::string, bool> more[] = {
+        // arguments, written as read
+        {args_with(
+             R"({"version":7,"photos":{"a":{"level":"x","comment":" ","emails":[],"social":false},"b":{"comment":"\u00a0\t"},"c":{"emails":["e\"1","e\u00e92"]},"d":{"level":null,"social":true}}})"),
+         true},
         {args_with(R"({"version":1,"photos":{"a":{},"b":{"comment":"\u2003"}}})"), true},
-        {args_with(R"({"version":1,"photos":{"\u0061":{"comment":"x"},"a\u0000":{"comment":"y"},"b":{"comment":"z"}}})"), true},
+        {args_with(R"({"version":1,"photos":{"\u0061":{"comment":"x"},"a\u0000":{"comment":"y"},"b":{"comment":"z"}}})"),
+         true},
         {args_with(R"({"version":1,"photos":{"b":{"comment":"x"},"a":{"comment":"y"}}})"), true},
         {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"a":{"comment":"y"}}})"), true},
-        {args_with(R"({"version":1,"photos":{"c":{"social":true},"a":{"comment":"x"},"b":{},"a":{"comment":" "},"c":{"level":"non"},"b":{"level":"peut"}}})"), true},
-        {args_with(R"({"version":1,"photos":{"b":{},"a":{"comment":"\u00e9"},"\u0061":{"emails":["x"]},"a\u0000":{"social":true}}})"), true},
+        {args_with(
+             R"({"version":1,"photos":{"c":{"social":true},"a":{"comment":"x"},"b":{},"a":{"comment":" "},"c":{"level":"non"},"b":{"level":"peut"}}})"),
+         true},
+        {args_with(
+             R"({"version":1,"photos":{"b":{},"a":{"comment":"\u00e9"},"\u0061":{"emails":["x"]},"a\u0000":{"social":true}}})"),
+         true},
         {args_with(R"({"version":1,"photos":{"a":{"comment":"x"},"\u0061":{}}})"), true},
-        {args_with(R"({"version":1,"photos":{"c":{"emails":["c1","c2"]},"a":{"emails":["a1"],"level":"coeur"},"b":{"emails":["b\u00e91"]},"a":{"emails":["a2","a3"]}}})"), true},
+        {args_with(
+             R"({"version":1,"photos":{"c":{"emails":["c1","c2"]},"a":{"emails":["a1"],"level":"coeur"},"b":{"emails":["b\u00e91"]},"a":{"emails":["a2","a3"]}}})"),
+         true},
         // Late marks around, before and in place of marks already written (one of them blank).
-        {args_with(R"({"version":1,"photos":{"b":{"comment":"x"},"c":{},"d\u0021":{"social":true},"e":{"level":"peut"},"a":{"emails":["z"]},"d!":{"comment":" "},"e":{"level":"non"},"f":{}}})"), true},
+        {args_with(
+             R"({"version":1,"photos":{"b":{"comment":"x"},"c":{},"d\u0021":{"social":true},"e":{"level":"peut"},"a":{"emails":["z"]},"d!":{"comment":" "},"e":{"level":"non"},"f":{}}})"),
+         true},
         {args_with(R"({"version":1,"photos":{"IMG_10.jpg":{"social":true},"IMG_9.jpg":{"social":true}}})"), true},
         // Names alike in their first sixteen bytes, or apart only by a NUL byte at the end.
-        {args_with(R"({"version":1,"photos":{"abcdefghijklmnop2":{"social":true},"abcdefghijklmnop1":{"level":"non"},"abcdefghijklmnop":{"comment":"p"},"abcdefghijklmno\u0000":{"comment":"z"},"abcdefghijklmno":{"comment":"o"},"abcdefghijklmnop1":{"level":"coeur"}}})"), true},
+        {args_with(
+             R"({"version":1,"photos":{"abcdefghijklmnop2":{"social":true},"abcdefghijklmnop1":{"level":"non"},"abcdefghijklmnop":{"comment":"p"},"abcdefghijklmno\u0000":{"comment":"z"},"abcdefghijklmno":{"comment":"o"},"abcdefghijklmnop1":{"level":"coeur"}}})"),
+         true},
         {args_with(R"({"photos":{"a":{"comment":"x"}},"version":1})"), false},
         {args_with(R"({"photos":{},"version":1})"), false},
         {args_with(R"({"version":1,"photos":{"a":{"comment":"x"}},"photos":{}})"), false},
@@ -169,7 +198,8 @@ TEST(SessionArgText, FolderIsReadOnlyWhenItIsOneString) {
 // left in them (a longer text, late marks put in order) never shows in a later one.
 TEST(SessionArgText, BuffersKeptFromSaveToSave) {
     const std::string saves[] = {
-        args_with(R"({"version":1,"photos":{"b":{"comment":"long enough to leave a tail"},"c":{},"a":{"level":"peut"},"d":{"social":true},"a":{"emails":["x@y.z"]}}})"),
+        args_with(
+            R"({"version":1,"photos":{"b":{"comment":"long enough to leave a tail"},"c":{},"a":{"level":"peut"},"d":{"social":true},"a":{"emails":["x@y.z"]}}})"),
         args_with(R"({"version":1,"photos":{"a":{"comment":"x"}}})"),
         args_with(R"({"version":2,"photos":{"c":{"level":"non"},"a":{"comment":"y"}}})"),
         args_with(R"({"version":1})"),
@@ -216,7 +246,8 @@ TEST(SessionArgText, TextAndTreeArgumentsAnswerAndWriteAlike) {
     };
     auto in_folder = [&](std::string args) {
         const std::string from = R"("folder":"/s")";
-        if (auto at = args.find(from); at != std::string::npos) args.replace(at, from.size(), "\"folder\":" + json(folder).dump());
+        if (auto at = args.find(from); at != std::string::npos)
+            args.replace(at, from.size(), "\"folder\":" + json(folder).dump());
         return args;
     };
     for (const auto& c : cases()) {
@@ -231,8 +262,8 @@ TEST(SessionArgText, TextAndTreeArgumentsAnswerAndWriteAlike) {
     }
     // A bad folder is answered at once, by the tree reader's text.
     EXPECT_EQ(save(R"({"folder":5,"session":{"version":1}})", true).first,
-              Answer(std::unexpected(
-                  std::string("invalid args `folder` for command `save_session`: invalid type: integer `5`, expected a string"))));
+              Answer(std::unexpected(std::string(
+                  "invalid args `folder` for command `save_session`: invalid type: integer `5`, expected a string"))));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(ReadSessionFile, UnusableFilesGiveTheEmptySession) {
         "",
         "null",
         "\xEF\xBB\xBF{\"version\":1,\"photos\":{\"a\":{\"level\":\"coeur\"}}}",  // byte-order mark
-        R"({"photos":{}})",                                                          // no version
+        R"({"photos":{}})",                                                      // no version
         R"({"version":-1})",
         R"({"version":1.5})",
         R"({"version":4294967296})",
@@ -58,10 +58,10 @@ TEST(ReadSessionFile, UnusableFilesGiveTheEmptySession) {
         R"({"version":2,"photos":[]})",
         R"({"version":2,"photos":null})",
         R"({"version":2,"photos":{"a":null},"version":2})",  // a bad mark does not save a bad session
-        R"({"version":2,"photos":{"a\ud800":{}}})",                                 // lone surrogate
-        "{\"version\":2,\"photos\":{\"a\xFF\":{}}}",                                // ill-formed UTF-8
+        R"({"version":2,"photos":{"a\ud800":{}}})",          // lone surrogate
+        "{\"version\":2,\"photos\":{\"a\xFF\":{}}}",         // ill-formed UTF-8
         "{\"version\":2,\"x\":\"\xC3\"}",
-        "{\"version\":2,\"x\":\"a\tb\"}",                                           // raw control character
+        "{\"version\":2,\"x\":\"a\tb\"}",  // raw control character
         R"({"version":2,"x":[1,2)",
         R"({"version":2} {"version":3})",
         R"({"version":2,"x":NaN})",
@@ -138,8 +138,8 @@ TEST(ParseSessionText, BadMarksAreLeftOutAndTheOthersKept) {
          R"({"a.jpg":{"level":"coeur"},"b.jpg":{"comment":"y","emails":["x@y"]},"c.jpg":{"comment":"x"}})"},
     };
     for (const Row& r : rows) {
-        const std::string text = std::string(R"({"version":1,"photos":{"a.jpg":{"level":"coeur"},"b.jpg":)") +
-                                 r.mark + R"(,"c.jpg":{"comment":"x"}}})";
+        const std::string text = std::string(R"({"version":1,"photos":{"a.jpg":{"level":"coeur"},"b.jpg":)") + r.mark +
+                                 R"(,"c.jpg":{"comment":"x"}}})";
         SCOPED_TRACE(text);
         const auto content = parse_session_text(text);
         ASSERT_TRUE(content.has_value()) << content.error();
@@ -175,8 +175,8 @@ TEST(ParseSessionText, LeavingOutWorksInEveryShapeAndKeepsTheReadableMarkOfAName
 
 TEST(ReadSessionFile, DeeplyNestedIgnoredValueIsReadWithoutExhaustingTheStack) {
     const std::size_t depth = 200'000;
-    const std::string text =
-        "{\"version\":5,\"x\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"photos\":{\"a\":{\"social\":true}}}";
+    const std::string text = "{\"version\":5,\"x\":" + std::string(depth, '[') + std::string(depth, ']') +
+                             ",\"photos\":{\"a\":{\"social\":true}}}";
     EXPECT_EQ(read_file_text(text), R"({"version":5,"photos":{"a":{"social":true}}})");
     EXPECT_EQ(read_file_text("{\"version\":5,\"x\":" + std::string(depth, '[')), kEmpty);
 }
@@ -211,7 +211,10 @@ TEST(TryReadSessionFile, LinksAreFollowedToARegularFileOnly) {
         ::unlink(dir.file(".morrowfell.json").c_str());
         dir.symlink(c.target, ".morrowfell.json");
         const auto read = try_read_session_file(dir.path());
-        EXPECT_EQ(!read ? "error " + read.error() : *read ? compact((*read)->session) : "no session", c.expected)
+        EXPECT_EQ(!read   ? "error " + read.error()
+                  : *read ? compact((*read)->session)
+                          : "no session",
+                  c.expected)
             << c.target;
     }
 }
@@ -351,8 +354,8 @@ TEST(BlankMark, AnythingSetKeepsTheMark) {
     Mark social;
     social.social = true;
     EXPECT_FALSE(is_blank_mark(social));
-    for (const std::string comment : {"x", " \xFF ", "\xE2\x80", "\xC2", "\xE2\x80\x8B" /* zero width space */,
-                                      "\xEF\xBB\xBF", "\0"}) {
+    for (const std::string comment :
+         {"x", " \xFF ", "\xE2\x80", "\xC2", "\xE2\x80\x8B" /* zero width space */, "\xEF\xBB\xBF", "\0"}) {
         Mark m;
         m.comment = comment;
         if (m.comment.empty()) m.comment = std::string("\0", 1);

@@ -124,8 +124,8 @@ TEST(TempName, RemovesOnlyTheStaleOnesOfTheNamesGiven) {
     folder.make_folder("sub");
     folder.write("sub/" + inside, "half");
     folder.make_folder(temp("E.xmp", gone, 4));
-    remove_stale_temporaries(folder.path(), {named, live, "sub/" + inside, temp("E.xmp", gone, 4), "notes.tmp",
-                                             temp("F.xmp", gone, 5)});
+    remove_stale_temporaries(
+        folder.path(), {named, live, "sub/" + inside, temp("E.xmp", gone, 4), "notes.tmp", temp("F.xmp", gone, 5)});
     EXPECT_FALSE(folder.exists(named));
     EXPECT_TRUE(folder.exists(unnamed));
     EXPECT_TRUE(folder.exists(live));

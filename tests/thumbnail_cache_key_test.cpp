@@ -30,7 +30,11 @@ TEST(SipHash13, PublishedVectorsWithSequentialKey) {
 }
 
 TEST(ThumbnailKeyPath, ComponentsAndTally) {
-    struct Case { const char* path; const char* bytes; std::uint64_t tally; };
+    struct Case {
+        const char* path;
+        const char* bytes;
+        std::uint64_t tally;
+    };
     const Case cases[] = {
         {"/a/b.jpg", "ab.jpg", 0x5000000000000001ULL},
         {"/shoot/a.jpg", "shoota.jpg", 0x9000000000000001ULL},
@@ -69,7 +73,8 @@ TEST(ThumbnailCacheKey, MessageBytesAndNames) {
     EXPECT_EQ(thumbnail_file_name(thumbnail_cache_key("/shoot/a.jpg", 1'234'567, std::nullopt)),
               "519cd56d1be95d39.jpg");
     EXPECT_EQ(thumbnail_cache_key("/shoot//./a.jpg", 1'234'567, t), thumbnail_cache_key("/shoot/a.jpg", 1'234'567, t));
-    EXPECT_NE(thumbnail_cache_key("/x/../shoot/a.jpg", 1'234'567, t), thumbnail_cache_key("/shoot/a.jpg", 1'234'567, t));
+    EXPECT_NE(thumbnail_cache_key("/x/../shoot/a.jpg", 1'234'567, t),
+              thumbnail_cache_key("/shoot/a.jpg", 1'234'567, t));
 }
 
 TEST(ThumbnailCacheKey, EveryFieldChangesTheKey) {
@@ -85,7 +90,9 @@ TEST(ThumbnailCacheKey, EveryFieldChangesTheKey) {
 TEST(ThumbnailCacheKey, TimeBeforeTheEpochIsNegativeSeconds) {
     // 0.1 s before the epoch: seconds -1, nanoseconds 900,000,000.
     const std::string msg = thumbnail_key_message("/a", 0, FileTime{-1, 900'000'000});
-    EXPECT_EQ(hex(msg.substr(msg.size() - 12)), "ffffffffffffffff" "00e9a435");
+    EXPECT_EQ(hex(msg.substr(msg.size() - 12)),
+              "ffffffffffffffff"
+              "00e9a435");
 }
 
 TEST(ThumbnailFileName, SixteenLowerCaseHexDigitsZeroPadded) {

@@ -42,9 +42,9 @@ using test::Rgb;
 std::string expected_name(const std::string& photo) {
     struct stat st;
     EXPECT_EQ(::stat(photo.c_str(), &st), 0);
-    return thumbnail_file_name(thumbnail_cache_key(
-        photo, static_cast<std::uint64_t>(st.st_size),
-        FileTime{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)}));
+    return thumbnail_file_name(
+        thumbnail_cache_key(photo, static_cast<std::uint64_t>(st.st_size),
+                            FileTime{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)}));
 }
 
 Rgb pixel(const Picture& p, std::uint32_t x, std::uint32_t y) {
@@ -52,9 +52,7 @@ Rgb pixel(const Picture& p, std::uint32_t x, std::uint32_t y) {
     return {s[0], s[1], s[2]};
 }
 
-bool near(Rgb a, Rgb b) {
-    return std::abs(a.r - b.r) <= 30 && std::abs(a.g - b.g) <= 30 && std::abs(a.b - b.b) <= 30;
-}
+bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 30 && std::abs(a.g - b.g) <= 30 && std::abs(a.b - b.b) <= 30; }
 
 // Colours at the centres of the four quadrants: top-left, top-right, bottom-left, bottom-right.
 std::array<Rgb, 4> quadrants(const Picture& p) {
@@ -67,8 +65,8 @@ constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 
 void expect_quadrants(const Picture& p, std::array<Rgb, 4> want, const std::string& what) {
     const auto got = quadrants(p);
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(near(got[i], want[i])) << what << " quadrant " << i << ": " << int(got[i].r) << ","
-                                           << int(got[i].g) << "," << int(got[i].b);
+        EXPECT_TRUE(near(got[i], want[i]))
+            << what << " quadrant " << i << ": " << int(got[i].r) << "," << int(got[i].g) << "," << int(got[i].b);
 }
 
 std::string run(const std::string& command) {
@@ -125,12 +123,9 @@ TEST_F(Thumbnail, OutputSizesOrientationAndColours) {
     // Turned a quarter clockwise: the left column becomes the top row.
     const std::array<Rgb, 4> turned{kBlue, kRed, kWhite, kGreen};
     const Case cases[] = {
-        {"a.jpg", 6000, 4000, false, 480, 320, upright},
-        {"b.jpg", 6000, 4000, true, 480, 720, turned},
-        {"c.jpg", 4000, 6000, false, 480, 720, upright},
-        {"d.jpg", 1000, 3000, false, 250, 750, upright},
-        {"e.jpg", 800, 600, false, 480, 360, upright},
-        {"f.jpg", 300, 200, false, 300, 200, upright},
+        {"a.jpg", 6000, 4000, false, 480, 320, upright}, {"b.jpg", 6000, 4000, true, 480, 720, turned},
+        {"c.jpg", 4000, 6000, false, 480, 720, upright}, {"d.jpg", 1000, 3000, false, 250, 750, upright},
+        {"e.jpg", 800, 600, false, 480, 360, upright},   {"f.jpg", 300, 200, false, 300, 200, upright},
         {"g.jpg", 300, 200, true, 200, 300, turned},
     };
     for (const auto& c : cases) {
@@ -148,7 +143,10 @@ TEST_F(Thumbnail, OutputSizesOrientationAndColours) {
 }
 
 TEST_F(Thumbnail, PngSizesOnlyTheWidthTriggersTheFit) {
-    struct Case { const char* name; std::uint32_t w, h, tw, th; };
+    struct Case {
+        const char* name;
+        std::uint32_t w, h, tw, th;
+    };
     const Case cases[] = {
         {"tall.png", 400, 3000, 400, 3000},
         {"strip.png", 481, 100'000, 5, 960},
@@ -169,8 +167,8 @@ TEST_F(Thumbnail, PngAlphaIsDroppedAndItsExifIgnored) {
     const std::string path = dir.file("clear.png");
     Bytes tiff = exif6();
     tiff.erase(tiff.begin(), tiff.begin() + 6);  // the TIFF block without "Exif\0\0"
-    test::write_png(path, {.width = 600, .height = 400, .colour_type = PNG_COLOR_TYPE_RGB_ALPHA, .alpha = 0,
-                           .exif = tiff});
+    test::write_png(path,
+                    {.width = 600, .height = 400, .colour_type = PNG_COLOR_TYPE_RGB_ALPHA, .alpha = 0, .exif = tiff});
     auto out = make_thumbnail(path, thumbs);
     ASSERT_TRUE(out) << out.error();
     const Picture t = decoded_thumbnail(*out);
@@ -243,18 +241,18 @@ TEST_F(Thumbnail, WrittenFileIsABaselineJfif102JpegWithStandardTablesOnly) {
     EXPECT_EQ(segs[1].payload, (Bytes{8, 0x02, 0x80, 0x01, 0xE0, 3, 1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1}));
 
     // Annex K tables at quality 75: (e * 50 + 50) / 100, in zigzag order.
-    const int lum[64] = {16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55,
-                         14, 13, 16, 24, 40, 57, 69, 56, 14, 17, 22, 29, 51, 87, 80, 62,
-                         18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+    const int lum[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                         14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                         18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
                          49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
     int chroma[64];
     for (int i = 0; i < 64; ++i) chroma[i] = 99;
     const int chroma_top[4][4] = {{17, 18, 24, 47}, {18, 21, 26, 66}, {24, 26, 56, 99}, {47, 66, 99, 99}};
-    for (int r = 0; r < 4; ++r) for (int c = 0; c < 4; ++c) chroma[r * 8 + c] = chroma_top[r][c];
-    const int zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                            12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                            35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                            58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) chroma[r * 8 + c] = chroma_top[r][c];
+    const int zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+                            41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                            30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
     for (int t = 0; t < 2; ++t) {
         Bytes want = {static_cast<std::uint8_t>(t)};
         for (int i = 0; i < 64; ++i) {
@@ -360,7 +358,11 @@ TEST_F(Thumbnail, ExtensionRoutingAndDecoderErrors) {
     const Bytes jpeg = test::jpeg_bytes({});
     test::write_png(dir.file("src.png"), {});
     const Bytes png = test::read_file(dir.file("src.png"));
-    struct Case { const char* name; const Bytes* content; const char* error; };
+    struct Case {
+        const char* name;
+        const Bytes* content;
+        const char* error;
+    };
     const Case cases[] = {
         {"photo.PNG", &png, nullptr},
         {"photo.Png", &png, nullptr},
@@ -388,20 +390,29 @@ TEST_F(Thumbnail, ExtensionRoutingAndDecoderErrors) {
 }
 
 TEST_F(Thumbnail, HostileFilesGiveAnErrorAndWriteNothing) {
-    const Bytes noisy = test::jpeg_bytes({.width = 1600, .height = 1200, .pixel = [](std::uint32_t x, std::uint32_t y) {
-        const std::uint32_t v = (x * 2654435761u) ^ (y * 40503u);
-        return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 9), static_cast<std::uint8_t>(v >> 17)};
-    }});
+    const Bytes noisy =
+        test::jpeg_bytes({.width = 1600, .height = 1200, .pixel = [](std::uint32_t x, std::uint32_t y) {
+                              const std::uint32_t v = (x * 2654435761u) ^ (y * 40503u);
+                              return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 9),
+                                         static_cast<std::uint8_t>(v >> 17)};
+                          }});
     Bytes huge = test::jpeg_bytes({});
     for (std::size_t p = 2; p + 9 < huge.size(); ++p) {
         if (huge[p] == 0xFF && huge[p + 1] == 0xC0) {  // frame header: claim 65000 x 65000
-            huge[p + 5] = 0xFD; huge[p + 6] = 0xE8; huge[p + 7] = 0xFD; huge[p + 8] = 0xE8;
+            huge[p + 5] = 0xFD;
+            huge[p + 6] = 0xE8;
+            huge[p + 7] = 0xFD;
+            huge[p + 8] = 0xE8;
             break;
         }
     }
     test::write_png(dir.file("ok.png"), {.width = 200, .height = 100});
     const Bytes png = test::read_file(dir.file("ok.png"));
-    struct Case { const char* name; Bytes bytes; const char* error; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* error;
+    };
     const Case cases[] = {
         {"cut.jpg", Bytes(noisy.begin(), noisy.begin() + noisy.size() / 3), "JPEG illisible"},
         {"huge.jpg", huge, "JPEG illisible"},
@@ -456,10 +467,12 @@ TEST_F(Thumbnail, SystemErrorTexts) {
 }
 
 TEST_F(Thumbnail, AFailedWriteLeavesNoFileBehind) {
-    const std::string path = photo("noisy.jpg", {.width = 900, .height = 600, .pixel = [](std::uint32_t x, std::uint32_t y) {
-        const std::uint32_t v = (x * 2654435761u) ^ (y * 40503u);
-        return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 7), static_cast<std::uint8_t>(v >> 13)};
-    }});
+    const std::string path =
+        photo("noisy.jpg", {.width = 900, .height = 600, .pixel = [](std::uint32_t x, std::uint32_t y) {
+                                const std::uint32_t v = (x * 2654435761u) ^ (y * 40503u);
+                                return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 7),
+                                           static_cast<std::uint8_t>(v >> 13)};
+                            }});
     fs::create_directories(thumbs);
     // In a child process: files may not grow past 2 KiB, so the write fails half way.
     int fds[2];
@@ -561,7 +574,8 @@ TEST_F(Thumbnail, CommandAnswersTheJsonPathAndAllowsTheFolderEveryTime) {
 
     // Allowed before any image work, also when the photo is missing.
     fw::headless::HeadlessApp fresh({.cache_dir = dir.file("cache2/")});
-    EXPECT_EQ(thumbnail(fresh, dir.file("gone.jpg")), std::unexpected(std::string("No such file or directory (os error 2)")));
+    EXPECT_EQ(thumbnail(fresh, dir.file("gone.jpg")),
+              std::unexpected(std::string("No such file or directory (os error 2)")));
     EXPECT_EQ(fresh.allow_list().folders(), std::vector<std::string>({dir.file("cache2/thumbs")}));
 }
 

@@ -48,9 +48,13 @@ TEST(ListMonitors, RowsInPlatformOrderWithPrimaryByPosition) {
     };
     const Case cases[] = {
         {"none", {}, std::nullopt, "[]"},
-        {"one display", {kBuiltIn}, kBuiltIn,
+        {"one display",
+         {kBuiltIn},
+         kBuiltIn,
          R"([{"index":0,"name":"Built-in Retina","width":2880,"height":1800,"primary":true}])"},
-        {"primary listed second", {kTv, kBuiltIn}, kBuiltIn,
+        {"primary listed second",
+         {kTv, kBuiltIn},
+         kBuiltIn,
          R"([{"index":0,"name":"LG TV","width":3840,"height":2160,"primary":false},)"
          R"({"index":1,"name":"Built-in Retina","width":2880,"height":1800,"primary":true}])"},
         {"mirror at the primary's position is primary too",
@@ -58,12 +62,18 @@ TEST(ListMonitors, RowsInPlatformOrderWithPrimaryByPosition) {
          kBuiltIn,
          R"([{"index":0,"name":"Built-in Retina","width":2880,"height":1800,"primary":true},)"
          R"({"index":1,"name":"Projector","width":1920,"height":1080,"primary":true}])"},
-        {"same x, other y is not primary", {display("Below", 0, 1800, 800, 600)}, kBuiltIn,
+        {"same x, other y is not primary",
+         {display("Below", 0, 1800, 800, 600)},
+         kBuiltIn,
          R"([{"index":0,"name":"Below","width":800,"height":600,"primary":false}])"},
-        {"no primary", {kBuiltIn, kTv}, std::nullopt,
+        {"no primary",
+         {kBuiltIn, kTv},
+         std::nullopt,
          R"([{"index":0,"name":"Built-in Retina","width":2880,"height":1800,"primary":false},)"
          R"({"index":1,"name":"LG TV","width":3840,"height":2160,"primary":false}])"},
-        {"missing and odd names", {display(std::nullopt, 0, 0, 1, 1), display("\"Q\"\\\n", 1, 0, 2, 2)}, std::nullopt,
+        {"missing and odd names",
+         {display(std::nullopt, 0, 0, 1, 1), display("\"Q\"\\\n", 1, 0, 2, 2)},
+         std::nullopt,
          R"([{"index":0,"name":"","width":1,"height":1,"primary":false},)"
          R"({"index":1,"name":"\"Q\"\\\n","width":2,"height":2,"primary":false}])"},
     };
@@ -92,8 +102,8 @@ TEST(ListMonitors, FailedPrimaryQueryMeansNoPrimaryFailedListIsTheAnswer) {
 }
 
 TEST(OpenTv, PlainWindowOnBlackShowingTheTvPage) {
-    for (std::optional<std::uint64_t> chosen : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{0},
-                                                std::optional<std::uint64_t>{1}}) {
+    for (std::optional<std::uint64_t> chosen :
+         {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{0}, std::optional<std::uint64_t>{1}}) {
         HeadlessApp app;
         app.set_monitors({kBuiltIn});
         app.set_primary_monitor(kBuiltIn);

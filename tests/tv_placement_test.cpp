@@ -48,15 +48,14 @@ TEST_P(PlainWindow, Is960By540WithoutPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlainWindow,
-    ::testing::Values(
-        PlainCase{"OneDisplayChosen", {kLaptop}, kLaptop, 0},
-        PlainCase{"NoneChosen", {kLaptop, kTv}, kLaptop, std::nullopt},
-        PlainCase{"IndexEqualToCount", {kLaptop, kTv}, kLaptop, 2},
-        PlainCase{"IndexFarPastEnd", {kLaptop, kTv}, kLaptop, std::numeric_limits<std::uint64_t>::max()},
-        PlainCase{"NoDisplaysAtAll", {}, std::nullopt, 0},
-        // A mirror of the main display sits at the primary's position.
-        PlainCase{"MirrorAtPrimaryPosition", {kLaptop, display(0, 0, 1920, 1080)}, kLaptop, 1},
-        PlainCase{"PrimaryChosenWhenListedSecond", {kTv, kLaptop}, kLaptop, 1}),
+    ::testing::Values(PlainCase{"OneDisplayChosen", {kLaptop}, kLaptop, 0},
+                      PlainCase{"NoneChosen", {kLaptop, kTv}, kLaptop, std::nullopt},
+                      PlainCase{"IndexEqualToCount", {kLaptop, kTv}, kLaptop, 2},
+                      PlainCase{"IndexFarPastEnd", {kLaptop, kTv}, kLaptop, std::numeric_limits<std::uint64_t>::max()},
+                      PlainCase{"NoDisplaysAtAll", {}, std::nullopt, 0},
+                      // A mirror of the main display sits at the primary's position.
+                      PlainCase{"MirrorAtPrimaryPosition", {kLaptop, display(0, 0, 1920, 1080)}, kLaptop, 1},
+                      PlainCase{"PrimaryChosenWhenListedSecond", {kTv, kLaptop}, kLaptop, 1}),
     [](const auto& info) { return info.param.what; });
 
 TEST(TvPlacement, SecondDisplayAtScaleTwoGoesFullScreenInLogicalUnits) {
@@ -99,8 +98,8 @@ TEST(TvPlacement, NegativePositionsAndFractionalScaleDivideExactly) {
 }
 
 TEST(TvPlacement, UnusableScaleCountsAsOne) {
-    for (double bad : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity(), std::numeric_limits<double>::denorm_min()}) {
+    for (double bad : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::denorm_min()}) {
         const auto p = choose_tv_placement({kLaptop, display(1920, 0, 1280, 720, bad)}, kLaptop, 1);
         ASSERT_TRUE(p.fullscreen) << bad;
         EXPECT_EQ(p.position, (std::pair<double, double>{1920, 0})) << bad;

@@ -38,8 +38,8 @@ using mf::WatchKind;
 using mf::test::append_bytes;
 using mf::test::jpeg_bytes;
 using mf::test::png_bytes;
-using mf::test::wait_until;
 using mf::test::ScratchFolder;
+using mf::test::wait_until;
 using mf::test::write_bytes;
 
 namespace {
@@ -429,8 +429,7 @@ TEST(PhotoWatch, PhotosArrivingDuringAQueueOverflowAreNotLost) {
             write_bytes(dir.file("p" + std::to_string(i) + ".jpg"), jpeg_bytes());
     }
     release.set_value();
-    ASSERT_TRUE(app.main_queue().run_until([&] { return app.events().size() >= kPhotos; }, 30s))
-        << app.events().size();
+    ASSERT_TRUE(app.main_queue().run_until([&] { return app.events().size() >= kPhotos; }, 30s)) << app.events().size();
     w.reset();
     ASSERT_TRUE(wait_until([&] { return queue.pending() == 0; }));
     app.main_queue().run_until_idle(200ms, 5s);
@@ -570,7 +569,7 @@ TEST(PhotoWatch, WhatTheFolderHoldsWhenItIsBackIsAnnouncedOnceUnlessUnchanged) {
     const std::string away = watch.root.file("away");
     ASSERT_EQ(::rename(watch.folder.c_str(), away.c_str()), 0);
     write_bytes(away + "/while away.jpg", jpeg_bytes());
-    append_bytes(away + "/touched.jpg", "more");                 // another size
+    append_bytes(away + "/touched.jpg", "more");                    // another size
     write_bytes(watch.staging.file("replaced.jpg"), jpeg_bytes());  // same size, another inode
     ASSERT_EQ(::rename(watch.staging.file("replaced.jpg").c_str(), (away + "/replaced.jpg").c_str()), 0);
     std::this_thread::sleep_for(200ms);
@@ -610,6 +609,5 @@ TEST(PhotoWatch, SameFilesInAFolderMadeAgainAreNotAnnouncedTwice) {
     ASSERT_EQ(::mkdir(watch.folder.c_str(), 0755), 0);
     watch.rename_in("announced.jpg", jpeg_bytes(2500));
     ASSERT_TRUE(watch.wait_for_events(2));
-    EXPECT_EQ(watch.settle(),
-              (std::vector<std::string>{watch.file("announced.jpg"), watch.file("announced.jpg")}));
+    EXPECT_EQ(watch.settle(), (std::vector<std::string>{watch.file("announced.jpg"), watch.file("announced.jpg")}));
 }

@@ -27,7 +27,9 @@ void patch(std::string& text, std::optional<int> rating, const std::optional<std
 std::string description_lines(const std::string& escaped) {
     return "   <dc:description>\n"
            "    <rdf:Alt>\n"
-           "     <rdf:li xml:lang=\"x-default\">" + escaped + "</rdf:li>\n"
+           "     <rdf:li xml:lang=\"x-default\">" +
+           escaped +
+           "</rdf:li>\n"
            "    </rdf:Alt>\n"
            "   </dc:description>\n"
            "  </rdf:Description>\n";
@@ -67,8 +69,7 @@ TEST(NewSidecar, WritesTheThreeForms) {
          kHead + "\n    xmp:Rating=\"3\"\n    xmp:Label=\"Yellow\"/>\n" + kTail},
         {"comment only: lines 1-5, 8-15", std::nullopt, std::nullopt, "Only words",
          kHead + ">\n" + description_lines("Only words") + kTail},
-        {"empty label still written", 1, "", "",
-         kHead + "\n    xmp:Rating=\"1\"\n    xmp:Label=\"\"/>\n" + kTail},
+        {"empty label still written", 1, "", "", kHead + "\n    xmp:Rating=\"1\"\n    xmp:Label=\"\"/>\n" + kTail},
         {"label and comment escaped, inner line breaks kept", 5, "Vert \"clair\" & <sombre>",
          "Tom & Jerry <3\nl'autre > \"lui\"",
          kHead + "\n    xmp:Rating=\"5\"\n    xmp:Label=\"Vert &quot;clair&quot; &amp; &lt;sombre&gt;\">\n" +
@@ -290,8 +291,8 @@ TEST(EnsureNamespace, DeclaresOnTheFirstTopLevelDescriptionUnlessOneHasIt) {
         {"a declaration inside a nested description does not count",
          doc("  <rdf:Description " + kCrsDecl + ">\n   <crs:Look><rdf:Description " + kXmpDecl +
              "/></crs:Look>\n  </rdf:Description>\n"),
-         doc("  <rdf:Description\n    " + kXmpDecl + " " + kCrsDecl + ">\n   <crs:Look><rdf:Description " +
-             kXmpDecl + "/></crs:Look>\n  </rdf:Description>\n")},
+         doc("  <rdf:Description\n    " + kXmpDecl + " " + kCrsDecl + ">\n   <crs:Look><rdf:Description " + kXmpDecl +
+             "/></crs:Look>\n  </rdf:Description>\n")},
         {"no top-level description: unchanged", doc(""), doc("")},
     };
     for (const auto& c : cases) {
@@ -307,8 +308,7 @@ TEST(SetXmpValue, FindsThePropertyWhereACatalogueReadsIt) {
         std::string before;
         std::string after;
     } cases[] = {
-        {"attribute in double quotes, value escaped",
-         doc("  <rdf:Description " + kXmpDecl + " xmp:Label=\"old\"/>\n"),
+        {"attribute in double quotes, value escaped", doc("  <rdf:Description " + kXmpDecl + " xmp:Label=\"old\"/>\n"),
          doc("  <rdf:Description " + kXmpDecl + " xmp:Label=\"a&amp;b'\"/>\n")},
         {"attribute in single quotes: the quote stays, the apostrophe is escaped",
          doc("  <rdf:Description " + kXmpDecl + " xmp:Label='old'/>\n"),
@@ -376,8 +376,7 @@ TEST(SetDescription, PutsTheCaptionOnTheTopLevelDescription) {
         {"the first \"/>\" belongs to a child: inserted before the end tag",
          doc("  <rdf:Description " + kDcDecl + "><dc:source/>\n  </rdf:Description>\n"),
          doc("  <rdf:Description " + kDcDecl + "><dc:source/>\n  " + caption + "\n  </rdf:Description>\n")},
-        {"a self-closing description is expanded",
-         doc("  <rdf:Description a=\"1\" " + kDcDecl + "/>\n"),
+        {"a self-closing description is expanded", doc("  <rdf:Description a=\"1\" " + kDcDecl + "/>\n"),
          doc("  <rdf:Description a=\"1\" " + kDcDecl + ">\n   " + caption + "\n  </rdf:Description>\n")},
         {"onto the description that declares the namespace",
          doc("  <rdf:Description " + kXmpDecl + "/>\n  <rdf:Description " + kDcDecl + "/>\n"),
@@ -405,12 +404,13 @@ TEST(PatchSidecar, RefusesWhatItCannotPatchSafelyAndLeavesTheText) {
         {"the prefix xmp taken by another namespace",
          doc("  <rdf:Description xmlns:xmp=\"urn:other\" xmp:Rating=\"2\"/>\n"),
          "the prefix \"xmp\" stands for another namespace there"},
-        {"the rating stated twice", doc("  <rdf:Description " + kXmpDecl + " xmp:Rating=\"1\"/>\n  <rdf:Description " +
-                                        kXmpDecl + "><xmp:Rating>2</xmp:Rating></rdf:Description>\n"),
+        {"the rating stated twice",
+         doc("  <rdf:Description " + kXmpDecl + " xmp:Rating=\"1\"/>\n  <rdf:Description " + kXmpDecl +
+             "><xmp:Rating>2</xmp:Rating></rdf:Description>\n"),
          "xmp:Rating would stand 2 times"},
         {"the caption stated twice",
-         doc("  <rdf:Description " + kDcDecl + "><dc:description/></rdf:Description>\n  <rdf:Description " +
-             kDcDecl + "><dc:description/></rdf:Description>\n"),
+         doc("  <rdf:Description " + kDcDecl + "><dc:description/></rdf:Description>\n  <rdf:Description " + kDcDecl +
+             "><dc:description/></rdf:Description>\n"),
          "dc:description would stand 2 times"},
     };
     for (const auto& c : cases) {
@@ -444,9 +444,15 @@ TEST(XmlCharsOnly, DropsWhatXml10CannotHold) {
         std::string out;
     } cases[] = {
         {"tab\tline\nreturn\r", "tab\tline\nreturn\r"},
-        {std::string("a\x00" "b\x01\x08\x0B\x0C\x1F" "c", 9), "abc"},
+        {std::string("a\x00"
+                     "b\x01\x08\x0B\x0C\x1F"
+                     "c",
+                     9),
+         "abc"},
         {"del\x7F and C1 \xC2\x85 stay", "del\x7F and C1 \xC2\x85 stay"},
-        {"\xEF\xBF\xBE\xEF\xBF\xBF" "end \xEF\xBF\xBD", "end \xEF\xBF\xBD"},  // U+FFFE, U+FFFF go; U+FFFD stays
+        {"\xEF\xBF\xBE\xEF\xBF\xBF"
+         "end \xEF\xBF\xBD",
+         "end \xEF\xBF\xBD"},  // U+FFFE, U+FFFF go; U+FFFD stays
         {"bad \xC3\x28 byte \xED\xA0\x80 surrogate", "bad ( byte  surrogate"},
         {"\xF0\x9F\x93\xB7 photo", "\xF0\x9F\x93\xB7 photo"},
     };
@@ -455,7 +461,9 @@ TEST(XmlCharsOnly, DropsWhatXml10CannotHold) {
 
 TEST(Sidecars, ControlCharactersInCommentOrLabelNeverReachTheFile) {
     const std::string comment = "\x02 Belle\x0B photo \xEF\xBF\xBF";
-    const std::string label = "Gr\x01" "een";
+    const std::string label =
+        "Gr\x01"
+        "een";
     EXPECT_EQ(new_sidecar(5, label, comment), new_sidecar(5, "Green", "Belle photo"));
     EXPECT_EQ(caption_text(comment), "Belle photo");
     // Only characters XML cannot hold: no caption at all.

@@ -48,8 +48,7 @@ std::uint32_t parse_colour(const std::string& s) {
 std::vector<unsigned char> read_rgba(const fs::path& p, int& w, int& h) {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, p.c_str()))
-        throw std::runtime_error(p.string() + ": " + img.message);
+    if (!png_image_begin_read_from_file(&img, p.c_str())) throw std::runtime_error(p.string() + ": " + img.message);
     img.format = PNG_FORMAT_RGBA;
     std::vector<unsigned char> px(PNG_IMAGE_SIZE(img));
     if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr))
@@ -92,8 +91,8 @@ std::string generate(const fs::path& dir) {
     o << "            .min_width = " << win.value("minWidth", 0.0) << ",\n";
     o << "            .min_height = " << win.value("minHeight", 0.0) << ",\n";
     o << "            .center = " << (win.value("center", false) ? "true" : "false") << ",\n";
-    o << "            .background_rgba = 0x" << std::hex
-      << parse_colour(win.value("backgroundColor", "#FFFFFF")) << std::dec << "u,\n";
+    o << "            .background_rgba = 0x" << std::hex << parse_colour(win.value("backgroundColor", "#FFFFFF"))
+      << std::dec << "u,\n";
     o << "        },\n";
     o << "        .icon_width = " << w << ",\n        .icon_height = " << h << ",\n";
     o << "        .icon_rgba = kIcon,\n    };\n    return config;\n}\n\n}  // namespace mf::fw\n";

@@ -30,9 +30,8 @@ bool is_text(const std::string& key) {
 std::string compress(const std::string& data, bool text) {
     std::vector<uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 64);
     size_t out_size = out.size();
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW,
-                               text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, data.size(),
-                               reinterpret_cast<const uint8_t*>(data.data()), &out_size, out.data()))
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC,
+                               data.size(), reinterpret_cast<const uint8_t*>(data.data()), &out_size, out.data()))
         throw std::runtime_error("brotli compression failed");
     return std::string(reinterpret_cast<const char*>(out.data()), out_size);
 }
@@ -76,8 +75,7 @@ std::string generate(const fs::path& dist) {
     }
     o << "const Asset kTable[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i)
-        o << "    {\"" << files[i].first << "\", {kData" << i << ", sizeof kData" << i << "}, " << sizes[i]
-          << "u},\n";
+        o << "    {\"" << files[i].first << "\", {kData" << i << ", sizeof kData" << i << "}, " << sizes[i] << "u},\n";
     o << "};\n\n}  // namespace\n\nstd::span<const Asset> asset_table() { return kTable; }\n\n"
          "}  // namespace mf::fw\n";
     return o.str();

@@ -43,8 +43,8 @@ CommandResult list_monitors(fw::AppHandle& app);
 CommandResult open_tv(fw::AppHandle& app, std::optional<std::uint64_t> monitor);
 CommandResult close_tv(fw::AppHandle& app);
 CommandResult scan_raw(const std::string& raw_folder, const std::vector<std::string>& names);
-CommandResult export_lightroom(const std::string& raw_folder, const std::vector<Item>& items,
-                               bool include_non, const Labels& labels);
+CommandResult export_lightroom(const std::string& raw_folder, const std::vector<Item>& items, bool include_non,
+                               const Labels& labels);
 CommandResult save_csv(const std::string& dest, const std::vector<Item>& items, const CsvText& text);
 
 }  // namespace mf

@@ -58,8 +58,9 @@ void start_save_session(Ctx c, fw::InvokeRequest& request) {
         folder_text = folder_from_args_text(request.payload_text, request.payload_members);
         if (!folder_text) fw::parse_payload(request);  // the tree readers say what is wrong
     }
-    auto folder = folder_text ? ArgResult<std::string>(std::move(*folder_text))
-                              : fw::arg_string(ArgSource{"save_session", request.payload, request.bytes_payload}, "folder");
+    auto folder = folder_text
+                      ? ArgResult<std::string>(std::move(*folder_text))
+                      : fw::arg_string(ArgSource{"save_session", request.payload, request.bytes_payload}, "folder");
     if (!folder) return request.resolve(std::unexpected(std::move(folder.error())));
     queue_session_work(c.app, c.state, *folder, [&app = c.app, folder = *folder, request = std::move(request)]() mutable {
         fw::Answer answer = fw::guarded("save_session", [&]() -> fw::Answer {
@@ -83,14 +84,12 @@ void start_save_session(Ctx c, fw::InvokeRequest& request) {
 std::span<const fw::Command<CommandContext>> command_table() {
     static const std::array<fw::Command<CommandContext>, 10> table{
         fw::task_command<CommandContext>("open_folder", start_open_folder),
-        fw::command<CommandContext>("stop_watching", RunsOn::main_thread,
-                                    [](Ctx c) { return stop_watching(c.state); }),
+        fw::command<CommandContext>("stop_watching", RunsOn::main_thread, [](Ctx c) { return stop_watching(c.state); }),
         fw::task_command<CommandContext>("save_session", start_save_session),
-        fw::command<CommandContext>("thumbnail", RunsOn::blocking_worker,
-                                    [](Ctx c, const std::string& path) { return thumbnail(c.app, path); },
-                                    Arg{"path", fw::arg_string}),
-        fw::command<CommandContext>("list_monitors", RunsOn::main_thread,
-                                    [](Ctx c) { return list_monitors(c.app); }),
+        fw::command<CommandContext>(
+            "thumbnail", RunsOn::blocking_worker, [](Ctx c, const std::string& path) { return thumbnail(c.app, path); },
+            Arg{"path", fw::arg_string}),
+        fw::command<CommandContext>("list_monitors", RunsOn::main_thread, [](Ctx c) { return list_monitors(c.app); }),
         fw::command<CommandContext>(
             "open_tv", RunsOn::main_thread,
             [](Ctx c, std::optional<std::uint64_t> monitor) { return open_tv(c.app, monitor); },

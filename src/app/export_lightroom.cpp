@@ -34,17 +34,15 @@ std::optional<Values> decide(const Item& item, bool include_non, const Labels& l
 
 // The RAW path with its extension replaced: IMG_0412.CR3 -> IMG_0412.xmp.
 // Indexed names always carry an extension, so the last "." is the name's.
-std::string sidecar_path_of(const std::string& raw_path) {
-    return raw_path.substr(0, raw_path.rfind('.')) + ".xmp";
-}
+std::string sidecar_path_of(const std::string& raw_path) { return raw_path.substr(0, raw_path.rfind('.')) + ".xmp"; }
 
 // Sidecars are small text files; anything bigger is not one of them.
 constexpr std::size_t kMaxSidecarBytes = std::size_t{16} << 20;
 
 }  // namespace
 
-CommandResult export_lightroom(const std::string& raw_folder, const std::vector<Item>& items,
-                               bool include_non, const Labels& labels) {
+CommandResult export_lightroom(const std::string& raw_folder, const std::vector<Item>& items, bool include_non,
+                               const Labels& labels) {
     auto index = index_raw_folder(raw_folder);
     if (!index) return std::unexpected(std::move(index.error()));
     // What an interrupted earlier export left behind goes first.
@@ -108,8 +106,8 @@ CommandResult export_lightroom(const std::string& raw_folder, const std::vector<
         ++updated;
     }
 
-    std::string out = "{\"created\":" + std::to_string(created) + ",\"updated\":" + std::to_string(updated) +
-                      ",\"missing\":[";
+    std::string out =
+        "{\"created\":" + std::to_string(created) + ",\"updated\":" + std::to_string(updated) + ",\"missing\":[";
     for (std::size_t i = 0; i < missing.size(); ++i) {
         if (i > 0) out.push_back(',');
         append_json_string(out, *missing[i]);

@@ -26,9 +26,8 @@ namespace {
 // shows up as IN_MOVED_FROM / IN_MOVED_TO, both reported as modifications.
 // The folder's own removal or move ends its watch (IN_IGNORED and IN_UNMOUNT
 // come unasked).
-constexpr std::uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
-                                     IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
-                                     IN_EXCL_UNLINK;
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                                     IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
 // How often a folder that went away is looked for at its path.
@@ -48,7 +47,7 @@ WatchKind kind_of(std::uint32_t mask) {
 }  // namespace
 
 std::expected<std::unique_ptr<FolderWatcher>, std::string> FolderWatcher::start(const std::string& folder,
-                                                                               WatchHandler handler) {
+                                                                                WatchHandler handler) {
     Fd in(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!in) return std::unexpected("inotify_init1: " + os_error_text(errno));
     const int watch = ::inotify_add_watch(in.get(), folder.c_str(), kWatchMask);

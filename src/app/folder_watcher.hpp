@@ -46,7 +46,7 @@ public:
     // as `present`. The error is a text naming the failed call and the
     // system's reason.
     static std::expected<std::unique_ptr<FolderWatcher>, std::string> start(const std::string& folder,
-                                                                           WatchHandler handler);
+                                                                            WatchHandler handler);
 
     // Stops delivery and returns once the notifier's thread has ended, so the
     // handler never runs after the destructor.

@@ -17,7 +17,7 @@ struct JsonTextValue {
     enum class Kind : std::uint8_t { null, boolean, integer, unsigned_int, floating, string, array, object };
     Kind kind = Kind::null;
     bool boolean = false;
-    std::int64_t integer = 0;        // only negative numbers (and "-0") come as integer
+    std::int64_t integer = 0;  // only negative numbers (and "-0") come as integer
     std::uint64_t unsigned_int = 0;
     double floating = 0;
     std::string text;

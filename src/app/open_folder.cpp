@@ -47,8 +47,8 @@ struct Handoff {
 // Only a photo written in the last two minutes can still be in the works; older
 // ones are listed without reading them.
 bool recently_written(const Photo& photo) {
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     const auto limit = std::chrono::milliseconds(kStillWrittenWithin);
     return photo.mtime + static_cast<std::uint64_t>(limit.count()) >= static_cast<std::uint64_t>(now.count());
 }

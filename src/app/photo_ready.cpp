@@ -104,8 +104,7 @@ PollResult ReadinessPoll::poll(Clock::time_point now) {
     const auto verdict = judge(stamp, regular);
     if (!verdict) return late ? PollResult::give_up : PollResult::wait;  // out of descriptors: look again next poll
     switch (*verdict) {
-        case Completeness::complete:
-            return PollResult::ready;
+        case Completeness::complete: return PollResult::ready;
         case Completeness::incomplete:
             return now - *stable_since_ > kIncompleteStablePeriod ? PollResult::ready : PollResult::wait;
         case Completeness::unknown:

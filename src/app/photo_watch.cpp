@@ -17,12 +17,11 @@ std::optional<FileStamp> file_stamp(const std::string& path) {
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-void on_watch_event(const WatchNotification& notification, ReadyQueue& queue,
-                    const std::shared_ptr<WatchScope>& scope, PhotoStamps& stamps) {
+void on_watch_event(const WatchNotification& notification, ReadyQueue& queue, const std::shared_ptr<WatchScope>& scope,
+                    PhotoStamps& stamps) {
     if (!notification) return;
     const WatchKind kind = notification->kind;
-    if (kind != WatchKind::create && kind != WatchKind::modify && kind != WatchKind::present &&
-        kind != WatchKind::back)
+    if (kind != WatchKind::create && kind != WatchKind::modify && kind != WatchKind::present && kind != WatchKind::back)
         return;
     if (kind == WatchKind::back) {
         // Names the folder came back without: a file that arrives under one

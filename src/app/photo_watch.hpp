@@ -45,8 +45,8 @@ using PhotoStamps = std::unordered_map<std::string, KnownPhoto>;
 // The watcher's handler: each photo path that `scope` has not seen yet goes to
 // `queue`. Errors and events other than create and modify are ignored, but for
 // the folder's listings (`present`, `back`), which keep `stamps`.
-void on_watch_event(const WatchNotification& notification, ReadyQueue& queue,
-                    const std::shared_ptr<WatchScope>& scope, PhotoStamps& stamps);
+void on_watch_event(const WatchNotification& notification, ReadyQueue& queue, const std::shared_ptr<WatchScope>& scope,
+                    PhotoStamps& stamps);
 
 // "watch::" followed by the notifier's text.
 std::string watch_error(std::string_view text);

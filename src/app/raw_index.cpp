@@ -17,8 +17,8 @@ namespace mf {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kNotRaw = {"jpg", "jpeg", "png", "heic", "xmp",
-                                                      "bak", "tmp", "json", "mov", "mp4"};
+constexpr std::array<std::string_view, 10> kNotRaw = {"jpg", "jpeg", "png",  "heic", "xmp",
+                                                      "bak", "tmp",  "json", "mov",  "mp4"};
 
 }  // namespace
 

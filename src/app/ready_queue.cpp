@@ -13,9 +13,7 @@ namespace mf {
 
 namespace {
 
-unsigned default_workers() {
-    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-}
+unsigned default_workers() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
 
 }  // namespace
 

@@ -149,8 +149,7 @@ template <class V>
 Read<std::uint32_t> read_u32(const V& v) {
     const IntegerValue i = Access<V>::integer(v);
     switch (i.sign) {
-        case IntegerValue::Sign::negative:
-            return std::unexpected(invalid_value(describe_integer(i.negative), kU32));
+        case IntegerValue::Sign::negative: return std::unexpected(invalid_value(describe_integer(i.negative), kU32));
         case IntegerValue::Sign::non_negative:
             if (i.value > std::numeric_limits<std::uint32_t>::max())
                 return std::unexpected(invalid_value(describe_unsigned(i.value), kU32));
@@ -221,14 +220,17 @@ Read<void> assign(T& dest, Read<U>&& r) {
     return {};
 }
 
-inline const Shape<4> kMarkShape{"struct Mark", "struct Mark with 4 elements",
-                                 {"level", "comment", "emails", "social"}, 0, std::bitset<4>{}};
-inline const Shape<2> kSessionShape{"struct Session", "struct Session with 2 elements", {"version", "photos"}, 1,
-                                    std::bitset<2>{0b01}};
-inline const Shape<5> kItemShape{"struct Item", "struct Item with 5 elements",
-                                 {"name", "level", "comment", "emails", "social"}, 2, std::bitset<5>{0b00001}};
-inline const Shape<3> kLabelsShape{"struct Labels", "struct Labels with 3 elements", {"coeur", "peut", "non"}, 3,
-                                   std::bitset<3>{0b111}};
+inline const Shape<4> kMarkShape{
+    "struct Mark", "struct Mark with 4 elements", {"level", "comment", "emails", "social"}, 0, std::bitset<4>{}};
+inline const Shape<2> kSessionShape{
+    "struct Session", "struct Session with 2 elements", {"version", "photos"}, 1, std::bitset<2>{0b01}};
+inline const Shape<5> kItemShape{"struct Item",
+                                 "struct Item with 5 elements",
+                                 {"name", "level", "comment", "emails", "social"},
+                                 2,
+                                 std::bitset<5>{0b00001}};
+inline const Shape<3> kLabelsShape{
+    "struct Labels", "struct Labels with 3 elements", {"coeur", "peut", "non"}, 3, std::bitset<3>{0b111}};
 inline const Shape<11> kCsvTextShape{
     "struct CsvText",
     "struct CsvText with 11 elements",

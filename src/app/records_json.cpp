@@ -11,9 +11,7 @@ std::expected<Session, std::string> read_session(const nlohmann::json& value) { 
 
 std::expected<Mark, std::string> read_mark(const nlohmann::json& value) { return rr::read_mark(value); }
 
-std::expected<std::vector<Item>, std::string> parse_items(const nlohmann::json& value) {
-    return rr::read_items(value);
-}
+std::expected<std::vector<Item>, std::string> parse_items(const nlohmann::json& value) { return rr::read_items(value); }
 
 std::expected<Labels, std::string> read_labels(const nlohmann::json& value) { return rr::read_labels(value); }
 
@@ -34,8 +32,8 @@ void write_photo_json(std::string& out, const Photo& photo) {
 }
 
 void write_photo_list_json(std::string& out, const std::vector<Photo>& photos) {
-    std::string_view folder;   // the last photo's folder part of its path, "/" included
-    std::string folder_json;   // its escaped text, without quotes
+    std::string_view folder;  // the last photo's folder part of its path, "/" included
+    std::string folder_json;  // its escaped text, without quotes
     std::string name_json;
     out += '[';
     for (std::size_t i = 0; i < photos.size(); ++i) {
@@ -126,8 +124,8 @@ std::size_t photo_json_size_hint(const Photo& photo) {
 }
 
 std::size_t session_json_size_hint(const Session& session) {
-    constexpr std::size_t kMarkLayout = 64;   // keys, quotes and separators of one mark
-    constexpr std::size_t kEmailLayout = 3;   // quotes and separator of one address
+    constexpr std::size_t kMarkLayout = 64;  // keys, quotes and separators of one mark
+    constexpr std::size_t kEmailLayout = 3;  // quotes and separator of one address
     std::size_t size = 48;
     for (const auto& [name, mark] : session.photos) {
         size += kMarkLayout + name.size() + mark.comment.size() + (mark.level ? mark.level->size() : 0);

@@ -231,7 +231,9 @@ void write_mark(std::string& out, bool& any, std::string_view name_token, bool n
                          switch (field) {
                              case MarkField::name: append_token(to, name_token, name_escaped, scratch); break;
                              case MarkField::level: append_token(to, mark.level, mark.level_escaped, scratch); break;
-                             case MarkField::comment: append_token(to, mark.comment, mark.comment_escaped, scratch); break;
+                             case MarkField::comment:
+                                 append_token(to, mark.comment, mark.comment_escaped, scratch);
+                                 break;
                              case MarkField::email:
                                  append_token(to, mark.emails[i].first, mark.emails[i].second, scratch);
                                  break;
@@ -288,8 +290,8 @@ bool write_marks(JsonCursor& cur, std::string_view text, SessionTextBuffers& buf
     std::vector<MarkPlace>& places = buffers.places;
     places.clear();
     std::deque<std::string> decoded_names;  // names given with escapes, kept for `places`
-    std::size_t ordered = 0;  // how many marks at the start come in order
-    std::size_t late_from = 0;  // where the first mark out of order begins in the text
+    std::size_t ordered = 0;                // how many marks at the start come in order
+    std::size_t late_from = 0;              // where the first mark out of order begins in the text
     bool in_order = true;
     std::string key;
     std::string scratch;
@@ -335,7 +337,8 @@ bool write_marks(JsonCursor& cur, std::string_view text, SessionTextBuffers& buf
     std::inplace_merge(places.begin(), rest, places.end(), by_name);
     std::string& merged = buffers.spare;
     merged.clear();
-    merged.reserve(out.size() + 2 * (cur.position() - late_from) + 64);  // the pretty layout about doubles a compact text
+    merged.reserve(out.size() + 2 * (cur.position() - late_from) +
+                   64);  // the pretty layout about doubles a compact text
     merged.append(out, 0, marks_start);
     any = any_before;
     for (std::size_t m = 0; m < places.size(); ++m) {
@@ -405,8 +408,7 @@ std::optional<std::string> folder_from_args_text(std::string_view args, std::spa
 
 std::optional<Session> session_from_args_text(std::string_view args) {
     Session session;
-    if (!read_member(args, "session", [&](JsonCursor& cur) { return read_session(cur, session); }))
-        return std::nullopt;
+    if (!read_member(args, "session", [&](JsonCursor& cur) { return read_session(cur, session); })) return std::nullopt;
     return session;
 }
 

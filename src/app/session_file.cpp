@@ -96,8 +96,7 @@ std::string session_file_text(const Session& session) {
     return out;
 }
 
-std::expected<void, std::string> write_session_file(const std::string& folder, const Session& session,
-                                                    bool durable) {
+std::expected<void, std::string> write_session_file(const std::string& folder, const Session& session, bool durable) {
     // The system stops a path at its first NUL byte: that would be another file.
     if (folder.find('\0') != std::string::npos) return std::unexpected(os_error_text(EINVAL));
     // Whole text first: nothing touched yet.

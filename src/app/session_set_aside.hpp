@@ -29,7 +29,7 @@ std::string unreadable_session_name(std::chrono::system_clock::time_point when);
 // Our stale temporary files in `folder` (saves that were cut off) go first.
 struct SessionOpen {
     Session session;
-    std::size_t left_out = 0;  // marks of the file that could not be read
+    std::size_t left_out = 0;                                           // marks of the file that could not be read
     std::expected<std::string, std::string> set_aside = std::string();  // empty: nothing set aside
     std::expected<void, std::string> rewritten;  // the kept marks' new file, when marks were left out
 };

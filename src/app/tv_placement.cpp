@@ -8,14 +8,11 @@ namespace {
 
 // A platform that reports a zero, negative or non-finite scale would send the
 // window to a nonsense place; such a display is taken at one unit per pixel.
-double usable_scale(double s) {
-    return std::isnormal(s) && s > 0 ? s : 1.0;
-}
+double usable_scale(double s) { return std::isnormal(s) && s > 0 ? s : 1.0; }
 
 }  // namespace
 
-TvPlacement choose_tv_placement(const std::vector<fw::Monitor>& monitors,
-                                const std::optional<fw::Monitor>& primary,
+TvPlacement choose_tv_placement(const std::vector<fw::Monitor>& monitors, const std::optional<fw::Monitor>& primary,
                                 std::optional<std::uint64_t> chosen) {
     TvPlacement plain;
     if (!chosen || *chosen >= monitors.size()) return plain;

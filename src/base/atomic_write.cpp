@@ -126,7 +126,8 @@ std::expected<std::string, std::string> read_whole_file(const std::string& path,
     std::string text;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_error_text(errno));
-    if (options.regular_only && !S_ISREG(st.st_mode)) return std::unexpected(not_regular_text(path, kind_of_mode(st.st_mode)));
+    if (options.regular_only && !S_ISREG(st.st_mode))
+        return std::unexpected(not_regular_text(path, kind_of_mode(st.st_mode)));
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
         if (static_cast<std::uint64_t>(st.st_size) > options.max_bytes) return std::unexpected(too_large());
         text.reserve(static_cast<std::size_t>(st.st_size));

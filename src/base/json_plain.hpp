@@ -50,8 +50,8 @@ inline std::size_t json_plain_end(const char* data, std::size_t i, std::size_t n
     while (i + 16 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         // Signed: a byte of 0x80 and above is below 0x20 too.
-        const __m128i look = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, solidus)),
-                                          _mm_cmplt_epi8(v, space));
+        const __m128i look =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, solidus)), _mm_cmplt_epi8(v, space));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(look));
         if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
         i += 16;

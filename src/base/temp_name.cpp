@@ -93,8 +93,8 @@ namespace {
 void remove_if_stale(int dir_fd, const std::string& name, std::chrono::system_clock::time_point now) {
     struct stat st;
     if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
-    const auto modified = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+    const auto modified =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     if (is_stale_temporary(name, modified, now)) ::unlinkat(dir_fd, name.c_str(), 0);
 }

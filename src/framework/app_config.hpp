@@ -10,11 +10,11 @@ namespace mf::fw {
 
 struct WindowConfig {
     std::string_view label;
-    std::string_view url;    // page inside the app origin
+    std::string_view url;  // page inside the app origin
     std::string_view title;
-    double width = 800;      // inner size, logical pixels
+    double width = 800;  // inner size, logical pixels
     double height = 600;
-    double min_width = 0;    // 0: no minimum
+    double min_width = 0;  // 0: no minimum
     double min_height = 0;
     bool center = false;
     std::uint32_t background_rgba = 0xFFFFFFFF;  // 0xRRGGBBAA

@@ -26,7 +26,7 @@ struct Monitor {
 // A web-view window to build at run time.
 struct WindowSpec {
     std::string label;
-    std::string url;    // page path inside the app origin, e.g. "index.html#/tv"
+    std::string url;  // page path inside the app origin, e.g. "index.html#/tv"
     std::string title;
     double width = 800;  // inner size, logical units
     double height = 600;

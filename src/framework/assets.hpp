@@ -11,9 +11,9 @@
 namespace mf::fw {
 
 struct Asset {
-    std::string_view path;                 // "/index.html"
-    std::span<const unsigned char> brotli; // the file as one Brotli stream
-    std::size_t size;                      // the file's size
+    std::string_view path;                  // "/index.html"
+    std::span<const unsigned char> brotli;  // the file as one Brotli stream
+    std::size_t size;                       // the file's size
 };
 
 // The whole table (generated at build time).

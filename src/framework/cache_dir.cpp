@@ -36,8 +36,7 @@ std::string join(std::string folder, std::string_view name) {
 
 }  // namespace
 
-std::expected<std::string, std::string> base_dir_from(const BaseDirInputs& in,
-                                                      std::string_view fallback,
+std::expected<std::string, std::string> base_dir_from(const BaseDirInputs& in, std::string_view fallback,
                                                       std::string_view what) {
     if (in.xdg_home && in.xdg_home->starts_with('/')) {
         return join(*in.xdg_home, kAppIdentifier);
@@ -49,8 +48,7 @@ std::expected<std::string, std::string> base_dir_from(const BaseDirInputs& in,
         home = in.passwd_home;
     }
     if (!home) {
-        return std::unexpected("the " + std::string(what) +
-                               " folder cannot be determined: no home folder");
+        return std::unexpected("the " + std::string(what) + " folder cannot be determined: no home folder");
     }
     return join(join(*home, fallback), kAppIdentifier);
 }

@@ -28,8 +28,7 @@ std::expected<std::string, std::string> app_data_dir();
 // The rule itself, for given inputs. A relative $XDG_* value is ignored (the
 // XDG rules say so); an empty or unset $HOME falls back to the password
 // database; `fallback` is ".cache" or ".local/share".
-std::expected<std::string, std::string> base_dir_from(const BaseDirInputs& in,
-                                                      std::string_view fallback,
+std::expected<std::string, std::string> base_dir_from(const BaseDirInputs& in, std::string_view fallback,
                                                       std::string_view what);
 
 }  // namespace mf::fw

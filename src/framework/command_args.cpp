@@ -72,7 +72,8 @@ ArgResult<std::vector<std::string>> arg_strings(const ArgSource& src, std::strin
     auto value = arg_required(src, key);
     if (!value) return std::unexpected(std::move(value.error()));
     const nlohmann::json& v = **value;
-    if (!v.is_array()) return std::unexpected(arg_error(src.command, key, invalid_type(describe_found(v), "a sequence")));
+    if (!v.is_array())
+        return std::unexpected(arg_error(src.command, key, invalid_type(describe_found(v), "a sequence")));
     std::vector<std::string> out;
     out.reserve(v.size());
     for (const auto& element : v) {

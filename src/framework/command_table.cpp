@@ -7,9 +7,7 @@
 
 namespace mf::fw {
 
-std::string command_not_found(std::string_view name) {
-    return "Command " + std::string(name) + " not found";
-}
+std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 void invoke_or_not_found(const InvokeHandler& handler, InvokeRequest& request) {
     if (!handler || !handler(request)) request.resolve(std::unexpected(command_not_found(request.command)));

@@ -46,7 +46,8 @@ struct Command {
 // arguments' values in the same order.
 template <class Context, class Handler, class... T>
 Command<Context> command(std::string_view name, RunsOn runs_on, Handler handler, Arg<T>... args) {
-    return {name, runs_on, [handler, args...](const Context& ctx, const ArgSource& src) -> Answer {
+    return {name, runs_on,
+            [handler, args...](const Context& ctx, const ArgSource& src) -> Answer {
                 auto read = read_args(src, args...);
                 if (!read) return std::unexpected(std::move(read.error()));
                 return std::apply([&](auto&... value) { return handler(ctx, std::move(value)...); }, *read);
@@ -93,14 +94,15 @@ auto guarded(std::string_view name, Fn&& fn) -> decltype(fn()) {
 // Runs one entry's handler on the calling thread.
 template <class Context>
 Answer run_command(const Command<Context>& entry, const Context& ctx, const InvokeRequest& request) {
-    return guarded(entry.name, [&] { return entry.run(ctx, ArgSource{entry.name, request.payload, request.bytes_payload}); });
+    return guarded(entry.name, [&] {
+        return entry.run(ctx, ArgSource{entry.name, request.payload, request.bytes_payload});
+    });
 }
 
 // Posts a worker's answer to the main thread, where requests are answered.
 inline void answer_on_main(AppHandle& app, Resolver resolve, Answer answer) {
-    app.post_to_main([resolve = std::move(resolve), answer = std::move(answer)]() mutable {
-        resolve(std::move(answer));
-    });
+    app.post_to_main(
+        [resolve = std::move(resolve), answer = std::move(answer)]() mutable { resolve(std::move(answer)); });
 }
 
 // Reads the arguments and runs the handler off the main thread (the request
@@ -126,19 +128,15 @@ bool dispatch(std::span<const Command<Context>> table, AppHandle& app, SerialQue
     const Command<Context>* entry = find_command(table, request.command);
     if (entry == nullptr) return false;
     switch (entry->runs_on) {
-    case RunsOn::main_thread:
-        parse_payload(request);
-        request.resolve(run_command(*entry, ctx, request));
-        return true;
-    case RunsOn::own_task:
-        guarded(entry->name, [&] { entry->start(ctx, request); });
-        return true;
-    case RunsOn::blocking_worker:
-        app.spawn_blocking(worker_job(app, *entry, ctx, std::move(request)));
-        return true;
-    case RunsOn::in_order:
-        in_order.submit(app, "in_order", worker_job(app, *entry, ctx, std::move(request)));
-        return true;
+        case RunsOn::main_thread:
+            parse_payload(request);
+            request.resolve(run_command(*entry, ctx, request));
+            return true;
+        case RunsOn::own_task: guarded(entry->name, [&] { entry->start(ctx, request); }); return true;
+        case RunsOn::blocking_worker: app.spawn_blocking(worker_job(app, *entry, ctx, std::move(request))); return true;
+        case RunsOn::in_order:
+            in_order.submit(app, "in_order", worker_job(app, *entry, ctx, std::move(request)));
+            return true;
     }
     std::unreachable();
 }

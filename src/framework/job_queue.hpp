@@ -24,8 +24,7 @@ public:
     class Taken {
     public:
         Taken() = default;
-        Taken(Taken&& other) noexcept
-            : job_(std::move(other.job_)), queue_(std::exchange(other.queue_, nullptr)) {}
+        Taken(Taken&& other) noexcept : job_(std::move(other.job_)), queue_(std::exchange(other.queue_, nullptr)) {}
         Taken& operator=(Taken&& other) noexcept {
             if (this != &other) {
                 Taken done(std::move(*this));

@@ -28,7 +28,7 @@ inline constexpr std::uint64_t kMaxPhotoBytes = std::uint64_t{192} << 20;  // 19
 inline constexpr std::uint64_t kMaxPhotoPixels = 160'000'000;
 
 struct LocalPhoto {
-    Fd fd;                       // positioned at the start
+    Fd fd;  // positioned at the start
     std::uint64_t size = 0;
     std::string_view mime_type;  // "image/jpeg" or "image/png", from the bytes
 };

@@ -30,8 +30,10 @@ struct Catalogue {
 };
 
 constexpr std::string_view kAppDefaults[] = {
-    "version",  "name",           "framework_version", "identifier", "bundle_type", "register_listener",
-    "remove_listener", "supports_multiple_windows",
+    "version",           "name",
+    "framework_version", "identifier",
+    "bundle_type",       "register_listener",
+    "remove_listener",   "supports_multiple_windows",
 };
 
 constexpr std::string_view kEventCommands[] = {"listen", "unlisten", "emit", "emit_to"};
@@ -39,39 +41,78 @@ constexpr std::string_view kEventCommands[] = {"listen", "unlisten", "emit", "em
 constexpr std::string_view kImageCommands[] = {"new", "from_bytes", "from_path", "rgba", "size"};
 
 constexpr std::string_view kMenuCommands[] = {
-    "new",       "append",      "prepend",       "insert",          "remove",
-    "remove_at", "items",       "get",           "popup",           "create_default",
-    "set_as_app_menu", "set_as_window_menu", "text", "set_text",    "is_enabled",
-    "set_enabled", "set_accelerator", "set_as_windows_menu_for_nsapp", "set_as_help_menu_for_nsapp",
-    "is_checked", "set_checked", "set_icon",
+    "new",
+    "append",
+    "prepend",
+    "insert",
+    "remove",
+    "remove_at",
+    "items",
+    "get",
+    "popup",
+    "create_default",
+    "set_as_app_menu",
+    "set_as_window_menu",
+    "text",
+    "set_text",
+    "is_enabled",
+    "set_enabled",
+    "set_accelerator",
+    "set_as_windows_menu_for_nsapp",
+    "set_as_help_menu_for_nsapp",
+    "is_checked",
+    "set_checked",
+    "set_icon",
 };
 
 constexpr std::string_view kPathCommands[] = {
-    "resolve_directory", "resolve_external_bin", "resolve", "normalize", "join",
-    "dirname",           "extname",              "basename", "is_absolute",
+    "resolve_directory", "resolve_external_bin", "resolve", "normalize", "join", "dirname", "extname",
+    "basename",          "is_absolute",
 };
 
 constexpr std::string_view kResourcesCommands[] = {"close"};
 
 constexpr std::string_view kTrayCommands[] = {
-    "new",          "get_by_id",          "remove_by_id",       "set_icon",
-    "set_menu",     "set_tooltip",        "set_title",          "set_visible",
-    "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
-    "set_show_menu_on_left_click", "set_show_menu_on_right_click", "show_menu",
-    "set_id", "rect",
+    "new",
+    "get_by_id",
+    "remove_by_id",
+    "set_icon",
+    "set_menu",
+    "set_tooltip",
+    "set_title",
+    "set_visible",
+    "set_temp_dir_path",
+    "set_icon_as_template",
+    "set_icon_with_as_template",
+    "set_show_menu_on_left_click",
+    "set_show_menu_on_right_click",
+    "show_menu",
+    "set_id",
+    "rect",
 };
 
 constexpr std::string_view kWebviewDefaults[] = {
-    "get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools",
+    "get_all_webviews",
+    "webview_position",
+    "webview_size",
+    "internal_toggle_devtools",
 };
 
 constexpr std::string_view kWindowDefaults[] = {
-    "get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
-    "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
-    "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled", "title",
-    "current_monitor", "primary_monitor", "monitor_from_point", "available_monitors",
-    "cursor_position", "theme", "is_always_on_top", "activity_name", "scene_identifier",
-    "internal_toggle_maximize",
+    "get_all_windows",    "scale_factor",
+    "inner_position",     "outer_position",
+    "inner_size",         "outer_size",
+    "is_fullscreen",      "is_minimized",
+    "is_maximized",       "is_focused",
+    "is_decorated",       "is_resizable",
+    "is_maximizable",     "is_minimizable",
+    "is_closable",        "is_visible",
+    "is_enabled",         "title",
+    "current_monitor",    "primary_monitor",
+    "monitor_from_point", "available_monitors",
+    "cursor_position",    "theme",
+    "is_always_on_top",   "activity_name",
+    "scene_identifier",   "internal_toggle_maximize",
 };
 // What changes a window: only what is implemented.
 constexpr std::string_view kWindowChanges[] = {"set_fullscreen", "start_dragging", "toggle_maximize"};
@@ -231,7 +272,8 @@ std::expected<Capability, std::string> parse_capability(std::string_view json_te
         if (it == doc.end() || !it->is_array())
             return std::unexpected(std::string("capability: ") + key + " must be a list of strings");
         for (const auto& v : *it) {
-            if (!v.is_string()) return std::unexpected(std::string("capability: ") + key + " must be a list of strings");
+            if (!v.is_string())
+                return std::unexpected(std::string("capability: ") + key + " must be a list of strings");
             into.push_back(v.get<std::string>());
         }
         return {};
@@ -268,13 +310,11 @@ std::expected<void, std::string> check_command(const PermissionTable& table, std
     if (auto d = table.denied.find(command); d != table.denied.end() && covers(d->second, label, own_origin))
         return std::unexpected(not_allowed(command));
     auto a = table.allowed.find(command);
-    if (a == table.allowed.end() || !covers(a->second, label, own_origin))
-        return std::unexpected(not_allowed(command));
+    if (a == table.allowed.end() || !covers(a->second, label, own_origin)) return std::unexpected(not_allowed(command));
     return {};
 }
 
-std::expected<void, std::string> check_command(std::string_view command, std::string_view label,
-                                               bool own_origin) {
+std::expected<void, std::string> check_command(std::string_view command, std::string_view label, bool own_origin) {
     return check_command(app_permissions(), command, label, own_origin);
 }
 

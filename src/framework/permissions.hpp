@@ -49,8 +49,7 @@ const PermissionTable& app_permissions();
 // the page receives, naming the command.
 std::expected<void, std::string> check_command(const PermissionTable& table, std::string_view command,
                                                std::string_view label, bool own_origin);
-std::expected<void, std::string> check_command(std::string_view command, std::string_view label,
-                                               bool own_origin);
+std::expected<void, std::string> check_command(std::string_view command, std::string_view label, bool own_origin);
 
 // The opener's own check of an address against its scope. The error names
 // the address.

@@ -80,7 +80,8 @@ std::expected<RequestText, std::string> check_request_text(std::string_view text
     if (!split || !whole) {
         if (auto bounded = check_json_bounds(text, kEnvelope); !bounded)
             return std::unexpected("invalid args: " + bounded.error());
-        if (!split) return std::unexpected(std::string("invalid request: expected {\"cmd\": <name>, \"args\": <object>}"));
+        if (!split)
+            return std::unexpected(std::string("invalid request: expected {\"cmd\": <name>, \"args\": <object>}"));
     }
     return std::move(*split);
 }

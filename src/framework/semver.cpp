@@ -7,9 +7,7 @@ namespace mf::fw {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ident_char(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool is_ident_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
     std::vector<std::string_view> parts;
@@ -70,8 +68,7 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text) {
     }
     auto nums = split(core, '.');
     if (nums.size() != 3) return fail("expected major.minor.patch");
-    if (!parse_number(nums[0], v.major) || !parse_number(nums[1], v.minor) ||
-        !parse_number(nums[2], v.patch))
+    if (!parse_number(nums[0], v.major) || !parse_number(nums[1], v.minor) || !parse_number(nums[2], v.patch))
         return fail("bad version number");
     return v;
 }

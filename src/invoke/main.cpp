@@ -92,9 +92,7 @@ int main(int argc, char** argv) {
     auto handle_line = [&](const std::string& text) {
         if (text.find_first_not_of(" \t\r") == std::string::npos) return;
         auto line = nlohmann::json::parse(text, nullptr, false);
-        auto reject = [](std::string why) {
-            write_line(answer_line("null", std::unexpected(std::move(why))));
-        };
+        auto reject = [](std::string why) { write_line(answer_line("null", std::unexpected(std::move(why)))); };
         if (line.is_discarded()) return reject("the line is not JSON");
         if (!line.is_object()) return reject("the line is not a JSON object");
         auto id = line.find("id");
@@ -130,8 +128,7 @@ int main(int argc, char** argv) {
     constexpr auto kForever = hours(24 * 365);
     queue.run_until([&] { return input_done; }, kForever);
     if (linger_seconds > 0) {
-        queue.run_until([] { return false; },
-                        duration_cast<milliseconds>(duration<double>(linger_seconds)));
+        queue.run_until([] { return false; }, duration_cast<milliseconds>(duration<double>(linger_seconds)));
     }
     queue.run_until([&] { return outstanding == 0; }, kForever);
     reader.join();

@@ -32,8 +32,7 @@ PathKeyPart path_key_part(std::string_view path) {
     return part;
 }
 
-std::string thumbnail_key_message(std::string_view path, std::uint64_t size,
-                                  const std::optional<FileTime>& mtime) {
+std::string thumbnail_key_message(std::string_view path, std::uint64_t size, const std::optional<FileTime>& mtime) {
     PathKeyPart part = path_key_part(path);
     std::string msg = std::move(part.bytes);
     append_le(msg, part.tally, 8);
@@ -46,8 +45,7 @@ std::string thumbnail_key_message(std::string_view path, std::uint64_t size,
     return msg;
 }
 
-std::uint64_t thumbnail_cache_key(std::string_view path, std::uint64_t size,
-                                  const std::optional<FileTime>& mtime) {
+std::uint64_t thumbnail_cache_key(std::string_view path, std::uint64_t size, const std::optional<FileTime>& mtime) {
     const std::string msg = thumbnail_key_message(path, size, mtime);
     return siphash13(0, 0, {reinterpret_cast<const std::uint8_t*>(msg.data()), msg.size()});
 }

@@ -23,9 +23,7 @@ std::optional<std::string> path_extension(std::string_view path) {
     return std::string(ext);
 }
 
-bool is_png_extension(std::string_view extension) {
-    return extension_is(extension, "png");
-}
+bool is_png_extension(std::string_view extension) { return extension_is(extension, "png"); }
 
 std::expected<Picture, std::string> decode_image_file(const std::string& path, BudgetHold* hold) {
     const auto ext = path_extension(path);
@@ -39,8 +37,7 @@ std::expected<Picture, std::string> decode_image_file(const std::string& path, B
     } else {
         return std::unexpected("The image format could not be determined from the file name");
     }
-    if (path.find('\0') != std::string::npos)
-        return std::unexpected("file name contained an unexpected NUL byte");
+    if (path.find('\0') != std::string::npos) return std::unexpected("file name contained an unexpected NUL byte");
     const Fd fd = open_fd(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (!fd) return std::unexpected(os_error_text(errno));
     return kind == Png ? decode_png(fd.get(), hold) : decode_jpeg_full(fd.get(), hold);

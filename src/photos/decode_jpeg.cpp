@@ -216,8 +216,7 @@ std::string too_large(std::uint64_t w, std::uint64_t h) {
 // as the image data is found to end early; answers whether it did. The buffer
 // grows with the rows read, so a header that promises a huge picture costs
 // memory only for the rows that really come.
-std::expected<bool, std::string> read_all_rows(Decoder& d, std::vector<std::uint8_t>& pixels,
-                                               std::size_t row_bytes) {
+std::expected<bool, std::string> read_all_rows(Decoder& d, std::vector<std::uint8_t>& pixels, std::size_t row_bytes) {
     auto& c = d.cinfo;
     pixels.clear();
     pixels.reserve(row_bytes * c.output_height);
@@ -255,8 +254,7 @@ unsigned jpeg_scale_eighths(std::uint32_t width, std::uint32_t height) {
     return 8;
 }
 
-std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<std::uint8_t> storage,
-                                                         BudgetHold* hold) {
+std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<std::uint8_t> storage, BudgetHold* hold) {
     DecoderPtr d = new_decoder(fd);
     const int header = step_read_header(d.get());
     if (header == 0) return std::unexpected(error_text(*d));
@@ -264,8 +262,7 @@ std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<st
     if (is_cmyk(d->cinfo)) return ScaledJpeg{{}, true};
     const bool grey = d->cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const unsigned eighths = jpeg_scale_eighths(d->cinfo.image_width, d->cinfo.image_height);
-    if (!step_calc_dimensions(d.get(), eighths, grey ? JCS_GRAYSCALE : JCS_RGB))
-        return std::unexpected(error_text(*d));
+    if (!step_calc_dimensions(d.get(), eighths, grey ? JCS_GRAYSCALE : JCS_RGB)) return std::unexpected(error_text(*d));
     const auto& c = d->cinfo;
     const unsigned channels = grey ? 1 : 3;
     if (decoded_bytes(c.output_width, c.output_height, channels) > kMaxDecodedBytes ||
@@ -283,8 +280,7 @@ std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<st
     auto truncated = read_all_rows(*d, out.picture.px8, std::size_t{c.output_width} * channels);
     if (!truncated) return std::unexpected(truncated.error());
     // The data ended before the last rows: fewer decoded bytes than the picture holds.
-    if (*truncated || out.picture.px8.size() < out.picture.sample_count())
-        return std::unexpected(kJpegUnreadable);
+    if (*truncated || out.picture.px8.size() < out.picture.sample_count()) return std::unexpected(kJpegUnreadable);
     return out;
 }
 

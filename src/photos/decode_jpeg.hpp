@@ -33,7 +33,7 @@ struct ScaledJpeg {
 // `storage` is a buffer to decode into (its capacity is reused).
 // `hold`, when given, is charged the output and coefficient bytes before they are taken.
 std::expected<ScaledJpeg, std::string> decode_jpeg_scaled(int fd, std::vector<std::uint8_t> storage = {},
-                                                         BudgetHold* hold = nullptr);
+                                                          BudgetHold* hold = nullptr);
 
 // Full-size decode: grey, RGB, or CMYK/YCCK converted to RGB (Adobe's inverted
 // CMYK included).

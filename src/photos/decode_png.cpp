@@ -179,8 +179,10 @@ std::expected<Picture, std::string> decode_png(int fd, BudgetHold* hold) {
     pic.height = layout.height;
     pic.format = format;
     const std::size_t samples_per_row = std::size_t{layout.width} * layout.channels;
-    if (wide) pic.px16.reserve(samples_per_row * layout.height);
-    else pic.px8.reserve(samples_per_row * layout.height);
+    if (wide)
+        pic.px16.reserve(samples_per_row * layout.height);
+    else
+        pic.px8.reserve(samples_per_row * layout.height);
     png_bytep rows[32];
     for (png_uint_32 y = 0; y < layout.height;) {
         const png_uint_32 n = std::min<png_uint_32>(32, layout.height - y);

@@ -124,7 +124,10 @@ std::vector<std::uint8_t> frame_header_first(const unsigned char* data, std::siz
     std::vector<std::uint8_t> out;
     out.reserve(size);
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return {data, data + size};
-    struct Segment { std::size_t at, len; std::uint8_t marker; };
+    struct Segment {
+        std::size_t at, len;
+        std::uint8_t marker;
+    };
     std::vector<Segment> segments;
     std::size_t p = 2;
     while (p + 4 <= size && data[p] == 0xFF && data[p + 1] != 0xDA) {
@@ -157,8 +160,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_thumbnail_jpeg(cons
     e->cinfo.err = jpeg_std_error(&e->err.pub);
     e->err.pub.error_exit = on_error_exit;
     e->err.pub.emit_message = on_message;
-    if (!step_encode(e.get(), rgb.px8.data(), rgb.width, rgb.height))
-        return std::unexpected(std::string(e->err.text));
+    if (!step_encode(e.get(), rgb.px8.data(), rgb.width, rgb.height)) return std::unexpected(std::string(e->err.text));
     return frame_header_first(e->dest.data, e->dest.size);
 }
 

@@ -23,11 +23,11 @@ std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at, ByteOrder o
 
 std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at, ByteOrder order) {
     if (order == ByteOrder::Little) {
-        return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
-               (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
+        return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
+               (std::uint32_t{b[at + 3]} << 24);
     }
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
+           std::uint32_t{b[at + 3]};
 }
 
 std::uint16_t orientation_in_tiff(std::span<const std::uint8_t> tiff) {

@@ -34,8 +34,8 @@ std::vector<Span> windows(std::uint32_t n, std::uint32_t out_n) {
 // With `transposed`, output pixel (i, j) is stored at (j, i) of a picture
 // ys.size() wide: a quarter-turned fit needs no separate turning pass.
 template <typename T, unsigned C>
-void average(const std::vector<T>& src, std::uint32_t w, const std::vector<Span>& xs,
-             const std::vector<Span>& ys, std::vector<T>& dst, bool transposed) {
+void average(const std::vector<T>& src, std::uint32_t w, const std::vector<Span>& xs, const std::vector<Span>& ys,
+             std::vector<T>& dst, bool transposed) {
     // 8-bit sums fit 32 bits for any window a picture within the decode limit has.
     using Sum = std::conditional_t<sizeof(T) == 1, std::uint32_t, std::uint64_t>;
     constexpr std::uint64_t kMax = sizeof(T) == 1 ? 0xff : 0xffff;
@@ -74,9 +74,7 @@ void average(const std::vector<T>& src, std::uint32_t w, const std::vector<Span>
 
 std::pair<std::uint32_t, std::uint32_t> fit_size(std::uint32_t w, std::uint32_t h) {
     const double ratio = std::min(double{kThumbMaxWidth} / w, double{kThumbMaxHeight} / h);
-    auto side = [ratio](std::uint32_t v) {
-        return static_cast<std::uint32_t>(std::max(1.0, std::round(v * ratio)));
-    };
+    auto side = [ratio](std::uint32_t v) { return static_cast<std::uint32_t>(std::max(1.0, std::round(v * ratio))); };
     return {side(w), side(h)};
 }
 
@@ -94,7 +92,9 @@ Picture average_spans(const Picture& in, const std::vector<Span>& xs, const std:
         case PixelFormat::Rgb8: average<std::uint8_t, 3>(in.px8, in.width, xs, ys, out.px8, transposed); break;
         case PixelFormat::Rgba8: average<std::uint8_t, 4>(in.px8, in.width, xs, ys, out.px8, transposed); break;
         case PixelFormat::Gray16: average<std::uint16_t, 1>(in.px16, in.width, xs, ys, out.px16, transposed); break;
-        case PixelFormat::GrayAlpha16: average<std::uint16_t, 2>(in.px16, in.width, xs, ys, out.px16, transposed); break;
+        case PixelFormat::GrayAlpha16:
+            average<std::uint16_t, 2>(in.px16, in.width, xs, ys, out.px16, transposed);
+            break;
         case PixelFormat::Rgb16: average<std::uint16_t, 3>(in.px16, in.width, xs, ys, out.px16, transposed); break;
         case PixelFormat::Rgba16: average<std::uint16_t, 4>(in.px16, in.width, xs, ys, out.px16, transposed); break;
     }
@@ -124,10 +124,19 @@ Picture fit_thumbnail_oriented(const Picture& in, std::uint16_t orientation) {
     if (orientation < 2 || orientation > 8) return fit_thumbnail(in);
     // Where the upright picture's axes come from: a quarter turn (5 to 8) takes
     // upright columns from source rows; some values read an axis backwards.
-    struct Rule { bool swap, mirror_sx, mirror_sy; };
+    struct Rule {
+        bool swap, mirror_sx, mirror_sy;
+    };
     static constexpr Rule kRules[9] = {
-        {}, {}, {false, true, false}, {false, true, true}, {false, false, true},
-        {true, false, false}, {true, false, true}, {true, true, true}, {true, true, false},
+        {},
+        {},
+        {false, true, false},
+        {false, true, true},
+        {false, false, true},
+        {true, false, false},
+        {true, false, true},
+        {true, true, true},
+        {true, true, false},
     };
     const Rule r = kRules[orientation];
     const std::uint32_t up_w = r.swap ? in.height : in.width;
@@ -136,8 +145,7 @@ Picture fit_thumbnail_oriented(const Picture& in, std::uint16_t orientation) {
     // Windows in upright coordinates, exactly as fitting the turned picture would take them.
     const auto xs = windows(up_w, new_w);
     const auto ys = windows(up_h, new_h);
-    if (!r.swap)
-        return average_spans(in, mirrored(xs, in.width, r.mirror_sx), mirrored(ys, in.height, r.mirror_sy));
+    if (!r.swap) return average_spans(in, mirrored(xs, in.width, r.mirror_sx), mirrored(ys, in.height, r.mirror_sy));
     // Source columns follow upright rows and the other way round: the averages
     // are stored transposed.
     return average_spans(in, mirrored(ys, in.width, r.mirror_sx), mirrored(xs, in.height, r.mirror_sy), true);

@@ -126,7 +126,8 @@ std::expected<std::string, std::string> make_thumbnail(std::string path, std::st
     // workers together never decode more than the budget at once.
     BudgetHold hold(thumbnail_decode_budget());
     const auto ext = path_extension(path);
-    auto decoded = ext && is_png_extension(*ext) ? decode_png_for_thumbnail(path, hold) : decode_jpeg_for_thumbnail(path, hold);
+    auto decoded =
+        ext && is_png_extension(*ext) ? decode_png_for_thumbnail(path, hold) : decode_jpeg_for_thumbnail(path, hold);
     if (!decoded) return std::unexpected(decoded.error());
     Picture picture = std::move(decoded->picture);
     const std::uint16_t orientation = decoded->orientation;

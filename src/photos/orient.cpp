@@ -9,11 +9,17 @@ namespace {
 
 template <typename T>
 std::vector<T>& samples(Picture& p) {
-    if constexpr (sizeof(T) == 1) return p.px8; else return p.px16;
+    if constexpr (sizeof(T) == 1)
+        return p.px8;
+    else
+        return p.px16;
 }
 template <typename T>
 const std::vector<T>& samples(const Picture& p) {
-    if constexpr (sizeof(T) == 1) return p.px8; else return p.px16;
+    if constexpr (sizeof(T) == 1)
+        return p.px8;
+    else
+        return p.px16;
 }
 
 // Output pixel (x, y) of an out_w x out_h picture takes input pixel src(x, y).
@@ -42,8 +48,8 @@ void remap(const Picture& in, Picture& out, Map src) {
 
 template <typename Map>
 Picture transform(const Picture& in, bool swap_sides, Map src) {
-    Picture out = swap_sides ? make_picture(in.height, in.width, in.format)
-                             : make_picture(in.width, in.height, in.format);
+    Picture out =
+        swap_sides ? make_picture(in.height, in.width, in.format) : make_picture(in.width, in.height, in.format);
     switch (in.format) {
         case PixelFormat::Gray8: remap<std::uint8_t, 1>(in, out, src); break;
         case PixelFormat::GrayAlpha8: remap<std::uint8_t, 2>(in, out, src); break;
@@ -57,7 +63,9 @@ Picture transform(const Picture& in, bool swap_sides, Map src) {
     return out;
 }
 
-struct XY { std::uint32_t x, y; };
+struct XY {
+    std::uint32_t x, y;
+};
 
 }  // namespace
 
@@ -69,8 +77,7 @@ Picture rotate90(const Picture& in) {
 
 Picture rotate180(const Picture& in) {
     const std::uint32_t w = in.width, h = in.height;
-    return transform(in, false,
-                     [w, h](std::uint32_t x, std::uint32_t y) { return XY{w - 1 - x, h - 1 - y}; });
+    return transform(in, false, [w, h](std::uint32_t x, std::uint32_t y) { return XY{w - 1 - x, h - 1 - y}; });
 }
 
 Picture rotate270(const Picture& in) {

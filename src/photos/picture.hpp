@@ -8,16 +8,26 @@
 namespace mf {
 
 enum class PixelFormat : std::uint8_t {
-    Gray8, GrayAlpha8, Rgb8, Rgba8,
-    Gray16, GrayAlpha16, Rgb16, Rgba16,
+    Gray8,
+    GrayAlpha8,
+    Rgb8,
+    Rgba8,
+    Gray16,
+    GrayAlpha16,
+    Rgb16,
+    Rgba16,
 };
 
 constexpr unsigned channel_count(PixelFormat f) {
     switch (f) {
-        case PixelFormat::Gray8: case PixelFormat::Gray16: return 1;
-        case PixelFormat::GrayAlpha8: case PixelFormat::GrayAlpha16: return 2;
-        case PixelFormat::Rgb8: case PixelFormat::Rgb16: return 3;
-        case PixelFormat::Rgba8: case PixelFormat::Rgba16: return 4;
+        case PixelFormat::Gray8:
+        case PixelFormat::Gray16: return 1;
+        case PixelFormat::GrayAlpha8:
+        case PixelFormat::GrayAlpha16: return 2;
+        case PixelFormat::Rgb8:
+        case PixelFormat::Rgb16: return 3;
+        case PixelFormat::Rgba8:
+        case PixelFormat::Rgba16: return 4;
     }
     return 0;
 }
@@ -33,9 +43,7 @@ struct Picture {
     std::vector<std::uint8_t> px8;
     std::vector<std::uint16_t> px16;
 
-    std::size_t sample_count() const {
-        return std::size_t{width} * height * channel_count(format);
-    }
+    std::size_t sample_count() const { return std::size_t{width} * height * channel_count(format); }
 };
 
 // Width x height x channels samples, zero-filled, in the vector the format uses.

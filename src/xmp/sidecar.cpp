@@ -158,8 +158,8 @@ PatchResult plan_description(Plan& plan, std::string_view comment) {
         auto element = element_for(top);
         if (!element) return std::unexpected(std::move(element.error()));
         if (description.self_closing) {
-            plan.edits.push_back({description.start_end - 2, 2,
-                                  ">\n   " + *element + "\n  </" + description.qualified_name() + ">"});
+            plan.edits.push_back(
+                {description.start_end - 2, 2, ">\n   " + *element + "\n  </" + description.qualified_name() + ">"});
         } else {
             plan.edits.push_back({description.end_begin, 0, *element + "\n  "});
         }
@@ -180,9 +180,8 @@ PatchResult one_step(std::string& text, Step&& step) {
 }
 
 // patch_sidecar on a text already read.
-std::expected<std::string, std::string> patched(std::string_view text, const XmlScan& scan,
-                                                std::optional<int> rating, const std::optional<std::string>& label,
-                                                std::string_view comment) {
+std::expected<std::string, std::string> patched(std::string_view text, const XmlScan& scan, std::optional<int> rating,
+                                                const std::optional<std::string>& label, std::string_view comment) {
     Plan plan(scan);
     const bool level = rating && label;
     const std::optional<std::string> clean_label = level ? std::optional(xml_chars_only(*label)) : std::nullopt;
@@ -204,8 +203,7 @@ std::expected<std::string, std::string> patched(std::string_view text, const Xml
 
 }  // namespace
 
-std::string new_sidecar(std::optional<int> rating, const std::optional<std::string>& label,
-                        std::string_view comment) {
+std::string new_sidecar(std::optional<int> rating, const std::optional<std::string>& label, std::string_view comment) {
     const std::string caption = caption_text(comment);
     const bool described = !caption.empty();
 

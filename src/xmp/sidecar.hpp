@@ -24,8 +24,7 @@ inline constexpr std::string_view kDcNs = "http://purl.org/dc/elements/1.1/";
 using PatchResult = std::expected<void, std::string>;
 
 // A complete new sidecar. `comment` is trimmed of White_Space here.
-std::string new_sidecar(std::optional<int> rating, const std::optional<std::string>& label,
-                        std::string_view comment);
+std::string new_sidecar(std::optional<int> rating, const std::optional<std::string>& label, std::string_view comment);
 
 // Sets rating and label (when a level is given) and the description (when the
 // trimmed comment is not empty) in an existing sidecar; removes nothing. On

@@ -27,8 +27,8 @@ const XmlElement& at(const XmlScan& scan, int index) { return scan.elements[stat
 
 // Whether the simple property `local` of the XMP namespace stands exactly once
 // on the top-level descriptions and holds `expected`.
-std::expected<void, std::string> check_value(const XmlScan& scan, const std::vector<int>& tops,
-                                             std::string_view local, std::string_view expected) {
+std::expected<void, std::string> check_value(const XmlScan& scan, const std::vector<int>& tops, std::string_view local,
+                                             std::string_view expected) {
     int found = 0;
     bool right = false;
     for (const int top : tops) {

@@ -83,7 +83,8 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const 
     auto& state = *static_cast<ScanState*>(ctx);
     if (!state.error.empty()) return;
     const long at = position(state);
-    if (at < 0 || static_cast<std::size_t>(at) >= state.text.size()) return fail(state, "an element the parser could not place");
+    if (at < 0 || static_cast<std::size_t>(at) >= state.text.size())
+        return fail(state, "an element the parser could not place");
     const auto tag_end = static_cast<std::size_t>(at);  // at the ">" or the "/" of "/>"
 
     XmlElement element;
@@ -147,7 +148,8 @@ void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     const long at = position(state);  // just after the end tag's ">"
     if (at <= 0) return fail(state, "an end tag the parser could not place");
     const auto lt = state.text.rfind('<', static_cast<std::size_t>(at) - 1);
-    if (lt == std::string_view::npos || lt < element.start_end) return fail(state, "an end tag the parser could not place");
+    if (lt == std::string_view::npos || lt < element.start_end)
+        return fail(state, "an end tag the parser could not place");
     element.end_begin = lt;
     element.end_end = static_cast<std::size_t>(at);
 }
@@ -156,7 +158,7 @@ void on_text(void* ctx, const xmlChar* chars, int len) {
     auto& state = *static_cast<ScanState*>(ctx);
     if (!state.error.empty() || state.open.empty()) return;
     state.scan.elements[static_cast<std::size_t>(state.open.back())].text.append(reinterpret_cast<const char*>(chars),
-                                                                              static_cast<std::size_t>(len));
+                                                                                 static_cast<std::size_t>(len));
 }
 
 void on_doctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -177,8 +179,10 @@ std::vector<int> XmlScan::children(int element) const {
     std::vector<int> out;
     for (auto at = static_cast<std::size_t>(element) + 1; at < elements.size(); ++at) {
         const int parent = elements[at].parent;
-        if (parent == element) out.push_back(static_cast<int>(at));
-        else if (parent < element) break;  // past the element's end
+        if (parent == element)
+            out.push_back(static_cast<int>(at));
+        else if (parent < element)
+            break;  // past the element's end
     }
     return out;
 }

@@ -18,8 +18,8 @@ inline constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace
 struct XmlAttribute {
     std::string prefix;  // empty when unprefixed
     std::string local;
-    std::string uri;     // empty for an unprefixed attribute
-    std::string value;   // as a reader sees it (references decoded, blanks normalised)
+    std::string uri;    // empty for an unprefixed attribute
+    std::string value;  // as a reader sees it (references decoded, blanks normalised)
     std::size_t name_begin = 0;
     std::size_t value_begin = 0;  // just after the opening quote
     std::size_t value_end = 0;    // at the closing quote
@@ -30,7 +30,7 @@ struct XmlElement {
     std::string prefix;
     std::string local;
     std::string uri;
-    int parent = -1;  // index into XmlScan::elements, -1 for the root
+    int parent = -1;              // index into XmlScan::elements, -1 for the root
     std::size_t start_begin = 0;  // the "<" of the start tag
     std::size_t name_end = 0;     // just after the element's name in the start tag
     std::size_t start_end = 0;    // just after the start tag's ">" (or "/>")
@@ -38,8 +38,8 @@ struct XmlElement {
     std::size_t end_end = 0;      // just after the end tag; start_end when self-closing
     bool self_closing = false;
     bool has_child_elements = false;
-    std::string text;  // its own character data, CDATA sections included
-    std::vector<XmlAttribute> attributes;  // namespace declarations left out
+    std::string text;                                               // its own character data, CDATA sections included
+    std::vector<XmlAttribute> attributes;                           // namespace declarations left out
     std::vector<std::pair<std::string, std::string>> declarations;  // prefix ("" default), URI
 
     std::string qualified_name() const { return prefix.empty() ? local : prefix + ":" + local; }

@@ -58,8 +58,6 @@ std::string xml_chars_only(std::string_view text) {
     return out;
 }
 
-std::string caption_text(std::string_view comment) {
-    return std::string(trim_white_space(xml_chars_only(comment)));
-}
+std::string caption_text(std::string_view comment) { return std::string(trim_white_space(xml_chars_only(comment))); }
 
 }  // namespace mf::xmp

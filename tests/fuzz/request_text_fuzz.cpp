@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         require(checked && checked->command == split->command && checked->args == split->args);
         json by_members = json::object();
-        for (const auto& m : checked->args_members) by_members[m.key] = json::parse(checked->args.substr(m.from, m.size));
+        for (const auto& m : checked->args_members)
+            by_members[m.key] = json::parse(checked->args.substr(m.from, m.size));
         const json want = parse_args_text_or_null(checked->args);
         require(want.is_object() ? by_members == want : checked->args_members.empty());
     }

@@ -137,7 +137,7 @@ void collect_tops(const xmlNode* node, std::vector<const xmlNode*>& out) {
 std::optional<std::string> xmp_value(const std::vector<const xmlNode*>& tops, const char* local) {
     std::vector<std::string> found;
     for (const xmlNode* top : tops) {
-        if (xmlChar* v = xmlGetNsProp(const_cast<xmlNode*>(top), BAD_CAST local, BAD_CAST kXmpNs.data())) {
+        if (xmlChar *v = xmlGetNsProp(const_cast<xmlNode*>(top), BAD_CAST local, BAD_CAST kXmpNs.data())) {
             found.emplace_back(reinterpret_cast<const char*>(v));
             xmlFree(v);
         }
@@ -192,7 +192,7 @@ std::string generated(std::uint32_t f, const std::string& foreign, const std::st
         return " " + name + "=" + q + mf::xmp::xml_escape_in(value, q) + q;
     };
     const std::string xmp_prefix = bits(1, 1) ? "xap" : "xmp";
-    const unsigned xmp_at = bits(2, 2);  // 0 first description, 1 second, 2 rdf:RDF, 3 x:xmpmeta
+    const unsigned xmp_at = bits(2, 2);       // 0 first description, 1 second, 2 rdf:RDF, 3 x:xmpmeta
     const unsigned rating_form = bits(4, 2);  // 0 none, 1 attribute, 2 element, 3 empty element
     const bool dc = bits(6, 1);
     const unsigned caption_form = bits(7, 2);  // 0 none, 1 alternative, 2 empty element, 3 with CDATA
@@ -235,13 +235,16 @@ std::string generated(std::uint32_t f, const std::string& foreign, const std::st
     if (dc) {
         dc_description = "  <rdf:Description" + attr("rdf:about", "") + attr("xmlns:dc", std::string(kDcNs)) + ">\n";
         if (caption_form == 1)
-            dc_description += "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" + mf::xmp::xml_escape(foreign) +
+            dc_description += "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+                              mf::xmp::xml_escape(foreign) +
                               "</rdf:li><rdf:li xml:lang=\"fr\">b</rdf:li></rdf:Alt></dc:description>\n";
         if (caption_form == 2) dc_description += "   <dc:description/>\n";
         if (caption_form == 3)
-            dc_description += "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\"><![CDATA[</dc:description>"
-                              "<rdf:Description>]]></rdf:li></rdf:Alt></dc:description>\n";
-        dc_description += "   <dc:creator><rdf:Seq><rdf:li>" + mf::xmp::xml_escape(foreign) + "</rdf:li></rdf:Seq></dc:creator>\n";
+            dc_description +=
+                "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\"><![CDATA[</dc:description>"
+                "<rdf:Description>]]></rdf:li></rdf:Alt></dc:description>\n";
+        dc_description +=
+            "   <dc:creator><rdf:Seq><rdf:li>" + mf::xmp::xml_escape(foreign) + "</rdf:li></rdf:Seq></dc:creator>\n";
         dc_description += "  </rdf:Description>\n";
     }
     if (xmp_at == 1) {
@@ -249,8 +252,10 @@ std::string generated(std::uint32_t f, const std::string& foreign, const std::st
         out += xmp_description(first_self_closing);
     } else {
         out += xmp_description(first_self_closing);
-        if (second) out += dc ? dc_description : "  <rdf:Description rdf:about=\"\"/>\n";
-        else if (dc) out += dc_description;
+        if (second)
+            out += dc ? dc_description : "  <rdf:Description rdf:about=\"\"/>\n";
+        else if (dc)
+            out += dc_description;
     }
     out += " </rdf:RDF>\n</x:xmpmeta>\n";
     if (bits(14, 1)) out += "<?xpacket end=\"w\"?>\n";
@@ -299,8 +304,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Arbitrary text: refused and left alone, or right.
     std::string any = text;
-    if (mf::xmp::patch_sidecar(any, rating_b, label_b, comment_b)) check_patched(text, any, rating_b, label_b, comment_b);
-    else require(any == text);
+    if (mf::xmp::patch_sidecar(any, rating_b, label_b, comment_b))
+        check_patched(text, any, rating_b, label_b, comment_b);
+    else
+        require(any == text);
 
     // Our own sidecar with a level, patched: the same as a new one for the merged values.
     const int rating_a = 1 + 2 * ((flags >> 20) % 3);

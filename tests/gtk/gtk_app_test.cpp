@@ -55,10 +55,10 @@ protected:
 
     std::unique_ptr<GtkApp> make_app(mf::fw::WindowEventListener listener = {}) {
         mf::fw::gtk::GtkAppOptions options;
-        options.window_listener = listener ? std::move(listener)
-                                           : [this](mf::fw::AppHandle&, std::string_view label, WindowEvent e) {
-                                                 events.emplace_back(std::string(label), e);
-                                             };
+        options.window_listener =
+            listener ? std::move(listener) : [this](mf::fw::AppHandle&, std::string_view label, WindowEvent e) {
+                events.emplace_back(std::string(label), e);
+            };
         return std::make_unique<GtkApp>(std::move(options));
     }
 
@@ -99,7 +99,7 @@ TEST_F(GtkAppTest, CloseRequestIsQueuedThenReported) {
     EXPECT_TRUE(lifecycle().empty());
     ASSERT_TRUE(pump_until([&] { return !app->has_window("w1"); }));
     std::vector<std::pair<std::string, WindowEvent>> want{{"w1", WindowEvent::CloseRequested},
-                                                         {"w1", WindowEvent::Destroyed}};
+                                                          {"w1", WindowEvent::Destroyed}};
     EXPECT_EQ(lifecycle(), want);
 }
 
@@ -231,7 +231,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer done) {
 void show_page(GtkApp& app, const std::string& label, int ms, bool hook = true) {
     std::string work = ms < 0 ? "" : "setTimeout(r, " + std::to_string(ms) + ")";
     std::string html = "<p>page</p>";
-    if (hook) html += "<script>window.__MORROWFELL__ = { beforeClose: () => new Promise((r) => { " + work + " }) };</script>";
+    if (hook)
+        html += "<script>window.__MORROWFELL__ = { beforeClose: () => new Promise((r) => { " + work + " }) };</script>";
     WebKitWebView* view = app.find(label)->view;
     bool loaded = false;
     gulong id = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &loaded);
@@ -267,7 +268,7 @@ TEST_F(GracefulClose, TheWindowWaitsForItsPageThenGoes) {
     ASSERT_TRUE(app->request_close("main"));
     EXPECT_TRUE(pump_until([&] { return !app->has_window("main"); }, 20s)) << "waited for the whole grace";
     std::vector<std::pair<std::string, WindowEvent>> want{{"main", WindowEvent::CloseRequested},
-                                                         {"main", WindowEvent::Destroyed}};
+                                                          {"main", WindowEvent::Destroyed}};
     EXPECT_EQ(lifecycle(), want);
 }
 

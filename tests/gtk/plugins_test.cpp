@@ -167,18 +167,23 @@ TEST_F(PluginsTest, DialogArgumentErrorsComeBeforeAnyDialog) {
         const char* error;
     };
     const Case cases[] = {
-        {"plugin:dialog|open", {{"options", "folder"}},
+        {"plugin:dialog|open",
+         {{"options", "folder"}},
          "invalid args `options` for command `open`: invalid type: string \"folder\", expected a map"},
-        {"plugin:dialog|open", {{"options", {{"directory", "yes"}}}},
+        {"plugin:dialog|open",
+         {{"options", {{"directory", "yes"}}}},
          "invalid args `directory` for command `open`: invalid type: string \"yes\", expected a boolean"},
-        {"plugin:dialog|save", {{"options", {{"defaultPath", 3}}}},
+        {"plugin:dialog|save",
+         {{"options", {{"defaultPath", 3}}}},
          "invalid args `defaultPath` for command `save`: invalid type: integer `3`, expected a string"},
-        {"plugin:dialog|save", {{"options", {{"filters", {{{"name", "CSV"}, {"extensions", "csv"}}}}}}},
+        {"plugin:dialog|save",
+         {{"options", {{"filters", {{{"name", "CSV"}, {"extensions", "csv"}}}}}}},
          "invalid args `options` for command `save`: invalid type: map, expected a list of {name, extensions} "
          "filters"},
         {"plugin:dialog|message", nlohmann::json::object(),
          "invalid args `message` for command `message`: command message missing required key message"},
-        {"plugin:dialog|message", {{"message", "hello"}, {"kind", "fatal"}},
+        {"plugin:dialog|message",
+         {{"message", "hello"}, {"kind", "fatal"}},
          "invalid args `kind` for command `message`: invalid value: string \"fatal\", expected info, warning or "
          "error"},
     };
@@ -223,7 +228,8 @@ TEST_F(PluginsTest, PageAlertAndConfirmBecomeNativeDialogsAndTheAnswerReachesThe
         ASSERT_TRUE(pump_until([&] {
             dialog = shown_message_dialog();
             return dialog != nullptr && dialog_text(dialog) == step.text;
-        })) << "no native dialog saying " << step.text;
+        })) << "no native dialog saying "
+            << step.text;
         EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), window);
         gtk_dialog_response(GTK_DIALOG(dialog), step.response);
     }
@@ -297,8 +303,8 @@ TEST_F(PluginsTest, SaveDialogCompletesTheExtensionAndAsksBeforeReplacingTheFina
             EXPECT_NE(dialog_text(question).find(final_name), std::string::npos) << dialog_text(question);
             EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(question)), window);
             EXPECT_FALSE(answer->has_value()) << "answered before the question";
-            gtk_dialog_response(GTK_DIALOG(question), c.question == Question::replace ? GTK_RESPONSE_ACCEPT
-                                                                                       : GTK_RESPONSE_CANCEL);
+            gtk_dialog_response(GTK_DIALOG(question),
+                                c.question == Question::replace ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
             if (c.question == Question::cancel) {
                 // The chooser comes back with the final name; closing it then cancels the save.
                 ASSERT_TRUE(pump_until([&] { return (chooser = shown_chooser()) != nullptr; })) << "no chooser again";
@@ -318,7 +324,8 @@ TEST_F(PluginsTest, SaveDialogCompletesTheExtensionAndAsksBeforeReplacingTheFina
 }
 
 TEST_F(PluginsTest, AppVersionIsTheConfiguredOne) {
-    EXPECT_EQ(call("plugin:app|version", nlohmann::json::object()), Answer(nlohmann::json(mf::test::configured_version()).dump()));
+    EXPECT_EQ(call("plugin:app|version", nlohmann::json::object()),
+              Answer(nlohmann::json(mf::test::configured_version()).dump()));
     EXPECT_EQ(call("plugin:app|name", nlohmann::json::object()), Answer("\"Morrowfell\""));
 }
 

@@ -81,7 +81,7 @@ TEST_F(SignalTest, AnExceptionInAHandlerEndsTheProcessWithItsMessage) {
             g_object_ref_sink(label);
             int data = 0;
             connect<[](GtkWidget*, int*) { throw std::runtime_error("handler with data exploded"); }>(label, kDestroy,
-                                                                                                    &data);
+                                                                                                      &data);
             gtk_widget_destroy(label);
         },
         "internal error in a signal handler: handler with data exploded");
@@ -104,8 +104,8 @@ TEST(UserData, GoesWithTheSourceThatHeldItCalledOrNot) {
     EXPECT_EQ(token.use_count(), 1);
 
     // Removed before it ran: released at once, never called.
-    const guint id = g_timeout_add_full(G_PRIORITY_DEFAULT, 60'000, bump, UserData<Token>::make(token),
-                                        UserData<Token>::destroy);
+    const guint id =
+        g_timeout_add_full(G_PRIORITY_DEFAULT, 60'000, bump, UserData<Token>::make(token), UserData<Token>::destroy);
     EXPECT_EQ(token.use_count(), 2);
     g_source_remove(id);
     EXPECT_EQ(token.use_count(), 1);
@@ -128,7 +128,8 @@ TEST(UserData, AnAsyncCallbackTakesItsDataBackAndIsGuarded) {
     start_async(async_callback<[](GObject*, GAsyncResult* result, std::unique_ptr<Token> data) {
                     EXPECT_TRUE(g_task_propagate_boolean(G_TASK(result), nullptr));
                     ++**data;
-                }, Token>,
+                },
+                               Token>,
                 UserData<Token>::make(token));
     EXPECT_EQ(*token, 1);
     EXPECT_EQ(token.use_count(), 1) << "the callback did not let go of its data";
@@ -136,7 +137,8 @@ TEST(UserData, AnAsyncCallbackTakesItsDataBackAndIsGuarded) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(start_async(async_callback<[](GObject*, GAsyncResult*, std::unique_ptr<int>) {
                                  throw std::runtime_error("callback exploded");
-                             }, int>,
+                             },
+                                            int>,
                              UserData<int>::make(0)),
                  "internal error finishing an asynchronous call: callback exploded");
 }

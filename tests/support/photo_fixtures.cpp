@@ -30,12 +30,10 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void jpeg_fail(j_common_ptr c) {
-    std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
-}
+[[noreturn]] void jpeg_fail(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
 
-bool encode(jpeg_compress_struct* c, JpegError* err, const JpegSpec& spec, const std::uint8_t* pixels,
-            int components, unsigned char** out, unsigned long* out_size) {
+bool encode(jpeg_compress_struct* c, JpegError* err, const JpegSpec& spec, const std::uint8_t* pixels, int components,
+            unsigned char** out, unsigned long* out_size) {
     if (setjmp(err->jump)) return false;
     jpeg_create_compress(c);
     jpeg_mem_dest(c, out, out_size);
@@ -63,12 +61,22 @@ bool encode(jpeg_compress_struct* c, JpegError* err, const JpegSpec& spec, const
 }
 
 void put16(Bytes& b, std::uint16_t v, bool big) {
-    if (big) { b.push_back(v >> 8); b.push_back(v & 0xff); }
-    else { b.push_back(v & 0xff); b.push_back(v >> 8); }
+    if (big) {
+        b.push_back(v >> 8);
+        b.push_back(v & 0xff);
+    } else {
+        b.push_back(v & 0xff);
+        b.push_back(v >> 8);
+    }
 }
 void put32(Bytes& b, std::uint32_t v, bool big) {
-    if (big) { put16(b, v >> 16, true); put16(b, v & 0xffff, true); }
-    else { put16(b, v & 0xffff, false); put16(b, v >> 16, false); }
+    if (big) {
+        put16(b, v >> 16, true);
+        put16(b, v & 0xffff, true);
+    } else {
+        put16(b, v & 0xffff, false);
+        put16(b, v >> 16, false);
+    }
 }
 
 }  // namespace
@@ -83,7 +91,9 @@ Bytes jpeg_bytes(const JpegSpec& spec) {
             if (components == 1) {
                 p[0] = static_cast<std::uint8_t>((c.r * 299 + c.g * 587 + c.b * 114) / 1000);
             } else if (components == 3) {
-                p[0] = c.r; p[1] = c.g; p[2] = c.b;
+                p[0] = c.r;
+                p[1] = c.g;
+                p[2] = c.b;
             } else {
                 // Naive CMYK with black pulled out; Adobe files store it inverted.
                 const int k = 255 - std::max({c.r, c.g, c.b});
@@ -225,10 +235,11 @@ bool png_encode(png_structp png, png_infop info, FILE* f, const PngSpec& spec, s
 }  // namespace
 
 void write_png(const std::string& path, const PngSpec& spec) {
-    const int channels = spec.colour_type == PNG_COLOR_TYPE_GRAY ? 1
-                       : spec.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                       : spec.colour_type == PNG_COLOR_TYPE_RGB ? 3
-                       : spec.colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+    const int channels = spec.colour_type == PNG_COLOR_TYPE_GRAY         ? 1
+                         : spec.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                         : spec.colour_type == PNG_COLOR_TYPE_RGB        ? 3
+                         : spec.colour_type == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                                                                         : 1;
     const int bytes = spec.bit_depth == 16 ? 2 : 1;
     const std::size_t stride = std::size_t{spec.width} * channels * bytes;
     std::vector<std::uint8_t> data(stride * spec.height);
@@ -242,7 +253,9 @@ void write_png(const std::string& path, const PngSpec& spec) {
             } else if (channels <= 2) {
                 v[n++] = (c.r * 299 + c.g * 587 + c.b * 114) / 1000;
             } else {
-                v[n++] = c.r; v[n++] = c.g; v[n++] = c.b;
+                v[n++] = c.r;
+                v[n++] = c.g;
+                v[n++] = c.b;
             }
             if (channels == 2 || channels == 4) v[n++] = spec.alpha;
             std::uint8_t* p = &data[y * stride + std::size_t{x} * channels * bytes];
@@ -265,8 +278,8 @@ void write_png(const std::string& path, const PngSpec& spec) {
         std::vector<std::uint8_t> packed(packed_stride * spec.height);
         for (std::uint32_t y = 0; y < spec.height; ++y)
             for (std::uint32_t x = 0; x < spec.width; ++x)
-                packed[y * packed_stride + x / per_byte] |= static_cast<std::uint8_t>(
-                    data[y * stride + x] << (8 - spec.bit_depth * (1 + x % per_byte)));
+                packed[y * packed_stride + x / per_byte] |=
+                    static_cast<std::uint8_t>(data[y * stride + x] << (8 - spec.bit_depth * (1 + x % per_byte)));
         data = std::move(packed);
     }
     const std::size_t row_bytes = data.size() / spec.height;

@@ -96,8 +96,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 bool valid_event_name(std::string_view name) {
     if (name.empty()) return false;
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                  c == '/' || c == ':' || c == '_';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+                  c == ':' || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -108,8 +108,8 @@ std::expected<std::string, std::string> event_arg(const FrameworkCall& call) {
     const ArgSource src = plugins::arg_source(call);
     auto name = arg_string(src, "event");
     if (name && !valid_event_name(*name))
-        return std::unexpected(arg_error(src.command, "event",
-                                         "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."));
+        return std::unexpected(arg_error(
+            src.command, "event", "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."));
     return name;
 }
 
@@ -185,8 +185,8 @@ void GtkApp::route(Window& from, RequestText request, Resolver resolve) {
             resolve(std::unexpected(command_not_found(command)));
             return;
         }
-        FrameworkCall call{std::move(command), from.label, from.window, from.view, own_origin,
-                           parse_args_text(args), this, resolve};
+        FrameworkCall call{std::move(command),    from.label, from.window, from.view, own_origin,
+                           parse_args_text(args), this,       resolve};
         try {
             (*handler)(call);
         } catch (const nlohmann::json::exception& e) {
@@ -195,8 +195,8 @@ void GtkApp::route(Window& from, RequestText request, Resolver resolve) {
         }
         return;
     }
-    InvokeRequest invoke{std::move(command),   nlohmann::json::object(), false, from.label, std::move(resolve),
-                         std::string(args), std::move(request.args_members)};
+    InvokeRequest invoke{std::move(command), nlohmann::json::object(),       false, from.label, std::move(resolve),
+                         std::string(args),  std::move(request.args_members)};
     invoke_or_not_found(options_.invoke, invoke);
 }
 

@@ -30,14 +30,14 @@ namespace mf::fw::gtk {
 
 // One page call of a framework or plugin command.
 struct FrameworkCall {
-    std::string command;              // full name, e.g. "plugin:window|set_fullscreen"
-    std::string label;                // the calling window's label
-    GtkWindow* window = nullptr;      // the calling window (alive during the call)
+    std::string command;          // full name, e.g. "plugin:window|set_fullscreen"
+    std::string label;            // the calling window's label
+    GtkWindow* window = nullptr;  // the calling window (alive during the call)
     WebKitWebView* web_view = nullptr;
-    bool own_origin = false;          // the page is on the app's own origin
+    bool own_origin = false;  // the page is on the app's own origin
     nlohmann::json args = nlohmann::json::object();
-    AppHandle* app = nullptr;         // the GTK application handle
-    Resolver resolve;                 // answer exactly once (may be kept for later)
+    AppHandle* app = nullptr;  // the GTK application handle
+    Resolver resolve;          // answer exactly once (may be kept for later)
 };
 
 using FrameworkHandler = std::function<void(FrameworkCall&)>;
@@ -45,8 +45,7 @@ using FrameworkHandler = std::function<void(FrameworkCall&)>;
 // Decides whether a page in window `label` may call `command`. An error is the
 // text the page receives (the not-allowed error naming the command).
 using PermissionCheck =
-    std::function<std::expected<void, std::string>(std::string_view command, std::string_view label,
-                                                   bool own_origin)>;
+    std::function<std::expected<void, std::string>(std::string_view command, std::string_view label, bool own_origin)>;
 
 // Opens an address outside the web view (a target=_blank link). Returns an
 // error when the address is refused.
@@ -67,8 +66,7 @@ public:
 
     // Without a check installed every framework call is refused.
     void set_permission_check(PermissionCheck check) { check_ = std::move(check); }
-    std::expected<void, std::string> check(std::string_view command, std::string_view label,
-                                           bool own_origin) const {
+    std::expected<void, std::string> check(std::string_view command, std::string_view label, bool own_origin) const {
         if (!check_) return std::unexpected(std::string(command) + " not allowed");
         return check_(command, label, own_origin);
     }

@@ -32,8 +32,8 @@ void queue_on_main(Queued fn) {
 }
 
 GdkRGBA to_gdk(std::uint32_t rgba) {
-    return GdkRGBA{((rgba >> 24) & 0xFF) / 255.0, ((rgba >> 16) & 0xFF) / 255.0,
-                   ((rgba >> 8) & 0xFF) / 255.0, (rgba & 0xFF) / 255.0};
+    return GdkRGBA{((rgba >> 24) & 0xFF) / 255.0, ((rgba >> 16) & 0xFF) / 255.0, ((rgba >> 8) & 0xFF) / 255.0,
+                   (rgba & 0xFF) / 255.0};
 }
 
 void set_window_background(GtkWindow* window, std::uint32_t rgba) {
@@ -42,8 +42,8 @@ void set_window_background(GtkWindow* window, std::uint32_t rgba) {
                   (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, (rgba & 0xFF) / 255.0);
     GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
     gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
-                                   GTK_STYLE_PROVIDER(provider.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 #if MORROWFELL_AUTOMATION
@@ -57,8 +57,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     std::string name(app->config().product_name);
     webkit_application_info_set_name(info.get(), name.c_str());
     if (auto v = parse_semver(app->config().version))
-        webkit_application_info_set_version(info.get(), static_cast<guint64>(v->major),
-                                            static_cast<guint64>(v->minor), static_cast<guint64>(v->patch));
+        webkit_application_info_set_version(info.get(), static_cast<guint64>(v->major), static_cast<guint64>(v->minor),
+                                            static_cast<guint64>(v->patch));
     webkit_automation_session_set_application_info(session, info.get());
     connect<on_automation_create_web_view>(session, kCreateWebView, app);
 }
@@ -74,8 +74,7 @@ void run_on_main(std::thread::id main_thread, std::function<void()> fn) {
     queue_on_main(std::move(fn));
 }
 
-GtkApp::GtkApp(GtkAppOptions options)
-    : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
+GtkApp::GtkApp(GtkAppOptions options) : options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
     GObjectPtr<WebKitWebsiteDataManager> data;
     if (!options_.data_dir.empty() && !options_.cache_dir.empty()) {
         data.reset(webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(),
@@ -108,9 +107,8 @@ GtkApp::~GtkApp() {
 // --- events and threads ---
 
 void GtkApp::emit(std::string_view event, std::string payload_json) {
-    run_on_main(main_thread_, [this, name = std::string(event), payload = std::move(payload_json)] {
-        emit_to_all(name, payload);
-    });
+    run_on_main(main_thread_,
+                [this, name = std::string(event), payload = std::move(payload_json)] { emit_to_all(name, payload); });
 }
 
 void GtkApp::post_to_main(std::function<void()> fn) { queue_on_main(std::move(fn)); }
@@ -184,9 +182,7 @@ std::expected<void, std::string> GtkApp::set_fullscreen_on(std::string_view labe
     return {};
 }
 
-std::expected<void, std::string> GtkApp::build_window(const WindowSpec& spec) {
-    return build(spec, std::nullopt);
-}
+std::expected<void, std::string> GtkApp::build_window(const WindowSpec& spec) { return build(spec, std::nullopt); }
 
 void GtkApp::notify(std::string_view label, WindowEvent event) {
     if (options_.window_listener) options_.window_listener(*this, label, event);
@@ -308,8 +304,7 @@ std::expected<std::optional<Monitor>, std::string> GtkApp::primary_monitor() {
 
 namespace {
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          GtkApp* app);
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, GtkApp* app);
 // Pages open no windows of their own.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, GtkApp*) { return nullptr; }
 // The page (window.close()) or the automation driver asks the view to close.
@@ -398,8 +393,7 @@ std::expected<void, std::string> GtkApp::build(const WindowSpec& spec, std::opti
 
 namespace {
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          GtkApp* app) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, GtkApp* app) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
@@ -408,10 +402,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     std::string_view uri = raw ? raw : "";
     const bool own = uri.starts_with(kAppOrigin);
     const guint mods = webkit_navigation_action_get_modifiers(action);
-    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
-                            (webkit_navigation_action_get_navigation_type(action) ==
-                                 WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-                             (mods & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+    const bool new_window =
+        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+        (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+         (mods & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
     if (new_window) {
         if (!own && webkit_navigation_action_is_user_gesture(action)) open_external(*app, uri);
         webkit_policy_decision_ignore(decision);

@@ -41,8 +41,8 @@ struct GtkAppOptions {
     InvokeHandler invoke;
     WindowEventListener window_listener;
     CloseGrace close_grace;
-    std::string data_dir;   // web view storage (persistent)
-    std::string cache_dir;  // web view cache; also the application cache folder
+    std::string data_dir;     // web view storage (persistent)
+    std::string cache_dir;    // web view cache; also the application cache folder
     bool automation = false;  // let WebKitWebDriver drive the windows
 };
 
@@ -52,7 +52,7 @@ public:
         std::string label;
         GtkWindow* window = nullptr;  // owned by GTK (toplevel), destroyed with the window
         WebKitWebView* view = nullptr;
-        GdkRectangle last{};  // last reported position and size
+        GdkRectangle last{};       // last reported position and size
         std::uint64_t serial = 0;  // tells a rebuilt window from the one that bore its label
         // Set while its page is finishing before the window goes; dropping it
         // (the window destroyed) cancels the wait.
@@ -139,6 +139,5 @@ private:
 // Hops `fn` to the main thread: runs it at once when already there, else
 // queues it on the default main context. Exceptions escaping `fn` abort.
 void run_on_main(std::thread::id main_thread, std::function<void()> fn);
-
 
 }  // namespace mf::fw::gtk

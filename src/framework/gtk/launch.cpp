@@ -74,8 +74,7 @@ Context build_context_on_big_stack() {
     pthread_t thread;
     int rc = pthread_create(&thread, &attr, context_thread, &job);
     pthread_attr_destroy(&attr);
-    if (rc != 0)
-        fatal(std::string("failed to spawn a thread with an 8 MiB stack: ") + std::strerror(rc));
+    if (rc != 0) fatal(std::string("failed to spawn a thread with an 8 MiB stack: ") + std::strerror(rc));
     pthread_setname_np(thread, "context");
     pthread_join(thread, nullptr);
     if (!job.result || !*job.result)
@@ -83,9 +82,7 @@ Context build_context_on_big_stack() {
     return std::move(**job.result);
 }
 
-[[noreturn]] void launch_failed(const std::string& error) {
-    fatal("erreur au lancement de Morrowfell: " + error);
-}
+[[noreturn]] void launch_failed(const std::string& error) { fatal("erreur au lancement de Morrowfell: " + error); }
 
 bool automation_requested(int argc, char** argv) {
 #if MORROWFELL_AUTOMATION

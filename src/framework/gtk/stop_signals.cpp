@@ -28,7 +28,8 @@ gboolean close_on_stop(GtkApp* app) {
     GList* all = gtk_window_list_toplevels();
     for (GList* it = all; it; it = it->next) {
         GtkWidget* child = gtk_bin_get_child(GTK_BIN(it->data));
-        if (child && WEBKIT_IS_WEB_VIEW(child) && app->find(WEBKIT_WEB_VIEW(child))) rest.push_back(GTK_WINDOW(it->data));
+        if (child && WEBKIT_IS_WEB_VIEW(child) && app->find(WEBKIT_WEB_VIEW(child)))
+            rest.push_back(GTK_WINDOW(it->data));
     }
     g_list_free(all);
     if (rest.empty()) {

@@ -42,8 +42,8 @@ void show_without_focus(GtkApp& app, GtkApp::Window& window) {
     if (!had || had == &window) return;
 
     connect(GTK_WIDGET(window.window), kFocusInEvent,
-            [app = &app, label = had->label, serial = had->serial,
-             until = g_get_monotonic_time() + kServerFocusUs, done = false](GtkWidget*, GdkEventFocus*) mutable {
+            [app = &app, label = had->label, serial = had->serial, until = g_get_monotonic_time() + kServerFocusUs,
+             done = false](GtkWidget*, GdkEventFocus*) mutable {
                 if (done) return FALSE;
                 done = true;
                 if (g_get_monotonic_time() > until) return FALSE;

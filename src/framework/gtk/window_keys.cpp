@@ -11,8 +11,7 @@ namespace mf::fw::gtk {
 namespace {
 
 gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, GtkApp* app) {
-    const GdkModifierType mods =
-        static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+    const GdkModifierType mods = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
     if (mods != GDK_CONTROL_MASK) return FALSE;
     switch (gdk_keyval_to_lower(event->keyval)) {
         case GDK_KEY_q: {
@@ -20,11 +19,8 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, GtkApp* app) {
             gtk_window_close(main ? main->window : GTK_WINDOW(widget));
             return TRUE;
         }
-        case GDK_KEY_w:
-            gtk_window_close(GTK_WINDOW(widget));
-            return TRUE;
-        default:
-            return FALSE;
+        case GDK_KEY_w: gtk_window_close(GTK_WINDOW(widget)); return TRUE;
+        default: return FALSE;
     }
 }
 

@@ -4,8 +4,7 @@
 
 namespace mf::fw::headless {
 
-HeadlessApp::HeadlessApp(Options options)
-    : options_(std::move(options)), pool_(options_.workers) {}
+HeadlessApp::HeadlessApp(Options options) : options_(std::move(options)), pool_(options_.workers) {}
 
 HeadlessApp::~HeadlessApp() = default;
 

@@ -22,7 +22,6 @@ namespace mf::fw::gtk {
 
 namespace {
 
-
 struct Filter {
     std::string name;
     std::vector<std::string> extensions;
@@ -41,7 +40,8 @@ std::expected<std::vector<Filter>, std::string> read_filters(const ArgSource& op
     auto it = options.payload.find("filters");
     if (it == options.payload.end() || it->is_null()) return out;
     const std::string wanted = "a list of {name, extensions} filters";
-    if (!it->is_array()) return std::unexpected(arg_error(options.command, "options", invalid_type(describe_found(*it), wanted)));
+    if (!it->is_array())
+        return std::unexpected(arg_error(options.command, "options", invalid_type(describe_found(*it), wanted)));
     for (const auto& f : *it) {
         if (!f.is_object() || !f.contains("extensions") || !f["extensions"].is_array())
             return std::unexpected(arg_error(options.command, "options", invalid_type(describe_found(f), wanted)));
@@ -49,7 +49,8 @@ std::expected<std::vector<Filter>, std::string> read_filters(const ArgSource& op
         if (auto n = f.find("name"); n != f.end() && n->is_string()) filter.name = n->get<std::string>();
         for (const auto& e : f["extensions"]) {
             if (!e.is_string())
-                return std::unexpected(arg_error(options.command, "options", invalid_type(describe_found(e), "an extension")));
+                return std::unexpected(
+                    arg_error(options.command, "options", invalid_type(describe_found(e), "an extension")));
             filter.extensions.push_back(e.get<std::string>());
         }
         out.push_back(std::move(filter));
@@ -64,7 +65,8 @@ std::expected<ChooserOptions, std::string> read_chooser_options(const FrameworkC
     if (call.args.is_object()) {
         if (auto it = call.args.find("options"); it != call.args.end() && !it->is_null()) {
             if (!it->is_object())
-                return std::unexpected(arg_error(plugins::short_name(call.command), "options", invalid_type(describe_found(*it), "a map")));
+                return std::unexpected(arg_error(plugins::short_name(call.command), "options",
+                                                 invalid_type(describe_found(*it), "a map")));
             options = &*it;
         }
     }
@@ -74,9 +76,9 @@ std::expected<ChooserOptions, std::string> read_chooser_options(const FrameworkC
     auto title = arg_optional_string(src, "title");
     auto path = arg_optional_string(src, "defaultPath");
     auto filters = read_filters(src);
-    for (const std::string* error : {directory ? nullptr : &directory.error(), multiple ? nullptr : &multiple.error(),
-                                     title ? nullptr : &title.error(), path ? nullptr : &path.error(),
-                                     filters ? nullptr : &filters.error()})
+    for (const std::string* error :
+         {directory ? nullptr : &directory.error(), multiple ? nullptr : &multiple.error(),
+          title ? nullptr : &title.error(), path ? nullptr : &path.error(), filters ? nullptr : &filters.error()})
         if (error != nullptr) return std::unexpected(*error);
     out.directory = directory->value_or(false);
     out.multiple = multiple->value_or(false);
@@ -215,9 +217,9 @@ void ask_replace(std::unique_ptr<ChooserRun> run, std::string path) {
     GCharPtr folder_name(g_filename_display_basename(folder.get()));
     const std::string text =
         fill_in(g_dgettext("gtk30", "A file named “%s” already exists.  Do you want to replace it?"), base.get());
-    const std::string detail = fill_in(
-        g_dgettext("gtk30", "The file already exists in “%s”.  Replacing it will overwrite its contents."),
-        folder_name.get());
+    const std::string detail =
+        fill_in(g_dgettext("gtk30", "The file already exists in “%s”.  Replacing it will overwrite its contents."),
+                folder_name.get());
     GtkWidget* box = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", detail.c_str());
@@ -267,7 +269,7 @@ void show_chooser(FrameworkCall& call, bool saving) {
         call.resolve(std::unexpected(options.error()));
         return;
     }
-    GtkFileChooserAction action = saving              ? GTK_FILE_CHOOSER_ACTION_SAVE
+    GtkFileChooserAction action = saving               ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : options->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                        : GTK_FILE_CHOOSER_ACTION_OPEN;
     GObjectPtr<GtkFileChooserNative> native(gtk_file_chooser_native_new(
@@ -312,8 +314,9 @@ void message(FrameworkCall& call) {
             return;
         }
     }
-    GtkWidget* box = gtk_message_dialog_new(call.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                            type, GTK_BUTTONS_OK, "%s", text->c_str());
+    GtkWidget* box =
+        gtk_message_dialog_new(call.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+                               GTK_BUTTONS_OK, "%s", text->c_str());
     if (*title) gtk_window_set_title(GTK_WINDOW(box), (*title)->c_str());
     connect(GTK_DIALOG(box), kDialogResponse, [](GtkDialog* dialog, gint) { gtk_widget_destroy(GTK_WIDGET(dialog)); });
     // Answered once the box is gone, also when its window went away first.
@@ -339,11 +342,12 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    GtkWidget* box = gtk_message_dialog_new(
-        GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-        type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
-        webkit_script_dialog_get_message(dialog));
+    GtkWidget* box =
+        gtk_message_dialog_new(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
+                               GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                               type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+                               webkit_script_dialog_get_message(dialog));
     // The page waits until the box is gone, however it goes.
     g_object_set_data_full(G_OBJECT(box), "mf-script-dialog", webkit_script_dialog_ref(dialog), close_script_dialog);
     connect<on_script_box_response>(GTK_DIALOG(box), kDialogResponse, dialog);
@@ -357,9 +361,8 @@ void register_dialog_plugin(FrameworkCommands& commands) {
     commands.add("plugin:dialog|open", [](FrameworkCall& call) { show_chooser(call, false); });
     commands.add("plugin:dialog|save", [](FrameworkCall& call) { show_chooser(call, true); });
     commands.add("plugin:dialog|message", message);
-    commands.add_web_view_hook([](std::string_view, GtkWindow*, WebKitWebView* view) {
-        connect(view, kScriptDialog, on_script_dialog);
-    });
+    commands.add_web_view_hook(
+        [](std::string_view, GtkWindow*, WebKitWebView* view) { connect(view, kScriptDialog, on_script_dialog); });
 }
 
 }  // namespace mf::fw::gtk

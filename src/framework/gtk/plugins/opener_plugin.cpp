@@ -79,8 +79,8 @@ void on_session_bus(GObject*, GAsyncResult* result, std::unique_ptr<Reveal> reve
         if (uri) g_variant_builder_add(&uris, "s", uri.get());
     }
     g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                           "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, async_callback<on_show_items, Reveal>,
+                           "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, async_callback<on_show_items, Reveal>,
                            reveal.release());
 }
 
@@ -89,12 +89,14 @@ void reveal_item_in_dir(FrameworkCall& call) {
     if (call.args.is_object() && call.args.contains("paths")) {
         const auto& list = call.args["paths"];
         if (!list.is_array() || list.empty()) {
-            call.resolve(std::unexpected(arg_error(plugins::short_name(call.command), "paths", "expected a non-empty list of paths")));
+            call.resolve(std::unexpected(
+                arg_error(plugins::short_name(call.command), "paths", "expected a non-empty list of paths")));
             return;
         }
         for (const auto& p : list) {
             if (!p.is_string()) {
-                call.resolve(std::unexpected(arg_error(plugins::short_name(call.command), "paths", "expected a list of strings")));
+                call.resolve(std::unexpected(
+                    arg_error(plugins::short_name(call.command), "paths", "expected a list of strings")));
                 return;
             }
             paths.push_back(p.get<std::string>());
