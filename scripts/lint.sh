@@ -43,9 +43,8 @@ tidy_check() {
 }
 check "clang-tidy" tidy_check "${1:-build-test}"
 
-# The folders whose C++ files must be laid out as .clang-format says. Empty
-# until the tree has been reformatted once; then: (src tests bench tools).
-format_folders=()
+# The folders whose C++ files must be laid out as .clang-format says.
+format_folders=(src tests bench tools)
 format_check() {
   ((${#format_folders[@]})) || return 0
   find "${format_folders[@]}" \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print0 |
