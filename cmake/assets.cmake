@@ -44,13 +44,3 @@ add_custom_command(OUTPUT ${MF_ASSETS_CPP}
 
 add_library(morrowfell_assets STATIC ${MF_ASSETS_CPP} src/framework/assets/asset_lookup.cpp)
 target_link_libraries(morrowfell_assets PUBLIC morrowfell_framework PkgConfig::BROTLI)
-
-# The asset-table test compares the table with dist/; it is defined later by
-# tests.cmake, so it is linked at the end of this folder's configuration.
-function(mf_link_asset_test)
-  if(TARGET asset_table_test)
-    target_link_libraries(asset_table_test PRIVATE morrowfell_assets)
-    target_compile_definitions(asset_table_test PRIVATE MF_DIST_DIR="${MF_DIST_DIR}")
-  endif()
-endfunction()
-cmake_language(DEFER CALL mf_link_asset_test)

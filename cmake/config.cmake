@@ -14,12 +14,3 @@ add_custom_command(OUTPUT ${MF_CONFIG_CPP}
   VERBATIM)
 add_library(morrowfell_config STATIC ${MF_CONFIG_CPP})
 target_link_libraries(morrowfell_config PUBLIC morrowfell_framework)
-
-# The configuration test reads the generated values; it is defined later by
-# tests.cmake, so it is linked at the end of this folder's configuration.
-function(mf_link_config_test)
-  if(TARGET app_config_test)
-    target_link_libraries(app_config_test PRIVATE morrowfell_config)
-  endif()
-endfunction()
-cmake_language(DEFER CALL mf_link_config_test)

@@ -26,6 +26,11 @@ foreach(src IN LISTS MF_CORE_TESTS)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
   add_dependencies(native_tests ${name})
 endforeach()
+# Two tests read what the build generates: the configuration's values, and the
+# asset table beside the dist/ it was made from.
+target_link_libraries(app_config_test PRIVATE morrowfell_config)
+target_link_libraries(asset_table_test PRIVATE morrowfell_assets)
+target_compile_definitions(asset_table_test PRIVATE MF_DIST_DIR="${MF_DIST_DIR}")
 
 # Under the sanitizers, the GTK programs run without the leak check: GLib,
 # GTK, D-Bus and fontconfig keep allocations for the whole process, and their
