@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/scratch_folder.hpp"
+#include "support/watch_fixtures.hpp"
 
 extern char** environ;
 
@@ -173,8 +174,7 @@ TEST(Invoke, PrintsEventsOfAWatchedFolderWhileLingering) {
     ASSERT_TRUE(opened);
     ASSERT_TRUE(json::parse(*opened).contains("ok")) << *opened;
 
-    // A complete JPEG: it ends with the end-of-image marker.
-    dir.write("shoot/new.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(200, 'x') + "\xFF\xD9");
+    dir.write("shoot/new.jpg", mf::test::jpeg_bytes());
     auto event = runner.line(30s);
     ASSERT_TRUE(event) << "no photo-added event";
     auto e = json::parse(*event);

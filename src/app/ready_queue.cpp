@@ -69,7 +69,8 @@ void ReadyQueue::add(std::string path, std::shared_ptr<WatchScope> scope) {
 bool ReadyQueue::cancel(std::string_view path) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(path_key(path));
-    if (it == entries_.end()) return false;
+    // Cancelled while a worker polls it: no longer pending, though still listed.
+    if (it == entries_.end() || it->second.cancelled) return false;
     if (it->second.polling) {
         it->second.cancelled = true;
     } else {

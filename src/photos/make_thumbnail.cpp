@@ -106,7 +106,7 @@ bool swaps_sides(std::uint16_t orientation) { return orientation >= 5 && orienta
 
 }  // namespace
 
-std::expected<std::string, std::string> make_thumbnail(std::string path, std::string thumb_folder) {
+std::expected<std::string, std::string> make_thumbnail(const std::string& path, const std::string& thumb_folder) {
     if (path.find('\0') != std::string::npos) return std::unexpected(kNulInPath);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::unexpected(os_error_text(errno));

@@ -9,6 +9,6 @@ namespace mf {
 
 // Answers the thumbnail's path inside `thumb_folder`, or the failing step's text.
 // Keeps no state between calls; safe on any thread.
-std::expected<std::string, std::string> make_thumbnail(std::string path, std::string thumb_folder);
+std::expected<std::string, std::string> make_thumbnail(const std::string& path, const std::string& thumb_folder);
 
 }  // namespace mf
