@@ -400,9 +400,18 @@ export const tests = [
     async run(ctx) {
       const folder = path.join(fs.mkdtempSync(path.join(ctx.tmp, 'broken-')), 'shoot');
       makeJpegs(folder, ['a.jpg', 'c.jpg']);
-      // Listed and announced like a photo, but no picture can be made of it.
+      // Listed and announced like a photo (its segments are whole and it
+      // ends), but it has no frame: no picture can be made of it.
       const broken = path.join(folder, 'b.jpg');
-      fs.writeFileSync(broken, Buffer.from([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 4, 0xff, 0xd9]));
+      fs.writeFileSync(
+        broken,
+        Buffer.concat([
+          Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0, 1, 2, 0, 0, 1, 0, 1, 0, 0]),
+          Buffer.from([0xff, 0xda, 0x00, 0x08, 1, 1, 0, 0, 0x3f, 0]),
+          Buffer.alloc(100, 0x41),
+          Buffer.from([0xff, 0xd9]),
+        ]),
+      );
       const t = Date.now() / 1000;
       fs.utimesSync(path.join(folder, 'a.jpg'), t - 30, t - 30);
       fs.utimesSync(path.join(folder, 'c.jpg'), t - 20, t - 20);
