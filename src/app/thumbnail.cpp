@@ -15,7 +15,7 @@ CommandResult thumbnail(fw::AppHandle& app, const std::string& path) {
     // The page loads the files through the local-file scheme; done on every
     // request, cached or not. A failure only means the page shows the photo.
     (void)app.allow_directory(folder);
-    auto made = make_thumbnail(path, std::move(folder));
+    auto made = make_thumbnail(path, folder);
     if (!made) return std::unexpected(made.error());
     return json_string(*made);
 }

@@ -27,5 +27,12 @@ async function windowTitled(session, env, title) {
 export async function pressInWindow(session, display, title, key) {
   const env = { ...process.env, DISPLAY: display };
   const id = await windowTitled(session, env, title);
-  execFileSync('xdotool', ['windowfocus', '--sync', id, 'key', '--clearmodifiers', key], { env });
+  // A window shown a moment ago gives the keyboard back to the one that had
+  // it: focus it until the focus stays there, then press.
+  for (let tries = 0; tries < 10; tries++) {
+    execFileSync('xdotool', ['windowfocus', '--sync', id], { env });
+    await sleep(300);
+    if (execFileSync('xdotool', ['getwindowfocus'], { env, encoding: 'utf8' }).trim() === id) break;
+  }
+  execFileSync('xdotool', ['key', '--clearmodifiers', key], { env });
 }
