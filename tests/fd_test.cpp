@@ -1,5 +1,5 @@
 // The owned descriptor and folder listing: closed exactly once whatever
-// path they take, and opening that survives a signal.
+// path they take, opening that survives a signal, and reading at an offset.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "base/dir.hpp"
@@ -114,6 +115,39 @@ TEST(OpenFd, RetriesWhenASignalInterrupts) {
     if (writer >= 0) ::close(writer);
     ::sigaction(SIGUSR1, &old, nullptr);
     EXPECT_GE(opened, 0) << "errno " << error;
+}
+
+// What comes back from where the read starts and how much it asks: all of
+// it, what there is up to the file's end, nothing past it; the offset the
+// descriptor reads from next stays where it was.
+TEST(ReadAt, ReadsWhatTheFileHoldsFromTheOffset) {
+    test::ScratchFolder folder;
+    const Fd fd = open_fd(folder.write("ten", "0123456789"), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::lseek(fd.get(), 2, SEEK_SET), 2);
+    struct Case {
+        std::uint64_t at;
+        std::size_t asked;
+        std::string expected;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {0, 10, "0123456789"}, {3, 4, "3456"}, {7, 10, "789"}, {10, 4, ""}, {1000, 4, ""}, {4, 0, ""}}) {
+        std::string out(c.asked, '?');
+        const ReadAt r = read_at(fd.get(), c.at, out.data(), c.asked);
+        EXPECT_EQ(r.error, 0) << c.at;
+        EXPECT_EQ(out.substr(0, r.got), c.expected) << c.at;
+    }
+    EXPECT_EQ(::lseek(fd.get(), 0, SEEK_CUR), 2);
+}
+
+TEST(ReadAt, AFailedReadGivesItsError) {
+    test::ScratchFolder folder;
+    const Fd dir = open_fd(folder.path(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_TRUE(dir);
+    char out[4];
+    const ReadAt r = read_at(dir.get(), 0, out, sizeof out);
+    EXPECT_EQ(r.got, 0u);
+    EXPECT_EQ(r.error, EISDIR);
 }
 
 }  // namespace

@@ -26,4 +26,17 @@ Fd open_fd(const std::string& path, int flags, mode_t mode) {
     return Fd(fd);
 }
 
+ReadAt read_at(int fd, std::uint64_t at, void* out, std::size_t n) {
+    ReadAt r;
+    auto* bytes = static_cast<unsigned char*>(out);
+    while (r.got < n) {
+        const ssize_t k = ::pread(fd, bytes + r.got, n - r.got, static_cast<off_t>(at + r.got));
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) r.error = errno;
+        if (k <= 0) break;
+        r.got += static_cast<std::size_t>(k);
+    }
+    return r;
+}
+
 }  // namespace mf

@@ -1,9 +1,11 @@
 #pragma once
 // An owned file descriptor: closed when it goes out of scope, moved, never
-// copied.
+// copied. Opening and positioned reading that a signal does not cut short.
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -40,5 +42,15 @@ private:
 // ::open, tried again when a signal interrupts it (opening a FIFO or a slow
 // device can wait); an invalid Fd with errno set on failure.
 Fd open_fd(const std::string& path, int flags, mode_t mode = 0);
+
+struct ReadAt {
+    std::size_t got = 0;  // fewer than asked when the file ended or a read failed
+    int error = 0;        // the failed read's errno; 0 when none failed
+};
+
+// Reads `n` bytes at offset `at` into `out` with ::pread (the file offset is
+// left alone), read after read until they are all there, the file ends or a
+// read fails; a read a signal interrupts is tried again.
+ReadAt read_at(int fd, std::uint64_t at, void* out, std::size_t n);
 
 }  // namespace mf

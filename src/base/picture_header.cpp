@@ -1,24 +1,16 @@
 #include "base/picture_header.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
+
+#include "base/fd.hpp"
 
 namespace mf {
 
 namespace {
 
 // Exactly `n` bytes at `at`, or false.
-bool read_at(int fd, std::uint64_t at, unsigned char* out, std::size_t n) {
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(at + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
+bool read_exactly(int fd, std::uint64_t at, unsigned char* out, std::size_t n) {
+    return read_at(fd, at, out, n).got == n;
 }
 
 std::uint32_t be16(const unsigned char* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
@@ -38,7 +30,7 @@ void read_jpeg_size(int fd, std::uint64_t size, PictureHeader& out) {
     std::uint64_t pos = 2;
     unsigned char m[9];
     while (pos + 4 <= limit) {
-        if (!read_at(fd, pos, m, 4) || m[0] != 0xFF) return;
+        if (!read_exactly(fd, pos, m, 4) || m[0] != 0xFF) return;
         const unsigned char code = m[1];
         if (code == 0xFF) {  // a fill byte before the marker's code
             ++pos;
@@ -46,7 +38,7 @@ void read_jpeg_size(int fd, std::uint64_t size, PictureHeader& out) {
         }
         if (is_frame_header(code)) {
             // FF Cn, length, sample precision, lines (height), samples per line (width).
-            if (!read_at(fd, pos, m, 9)) return;
+            if (!read_exactly(fd, pos, m, 9)) return;
             out.height = be16(m + 5);
             out.width = be16(m + 7);
             return;
@@ -65,7 +57,7 @@ void read_jpeg_size(int fd, std::uint64_t size, PictureHeader& out) {
 // The IHDR chunk must come first: length 13, type, width, height.
 void read_png_size(int fd, PictureHeader& out) {
     unsigned char c[16];
-    if (!read_at(fd, 8, c, sizeof c)) return;
+    if (!read_exactly(fd, 8, c, sizeof c)) return;
     if (be32(c) != 13 || std::string_view(reinterpret_cast<const char*>(c + 4), 4) != "IHDR") return;
     out.width = be32(c + 8);
     out.height = be32(c + 12);
@@ -83,7 +75,7 @@ PictureHeader read_picture_header(int fd, std::uint64_t size) {
     PictureHeader out;
     unsigned char head[8];
     const std::size_t want = size < sizeof head ? static_cast<std::size_t>(size) : sizeof head;
-    if (!read_at(fd, 0, head, want)) return out;
+    if (!read_exactly(fd, 0, head, want)) return out;
     out.format = picture_format_of(std::string_view(reinterpret_cast<const char*>(head), want));
     if (out.format == PictureFormat::jpeg) read_jpeg_size(fd, size, out);
     if (out.format == PictureFormat::png) read_png_size(fd, out);

@@ -54,15 +54,9 @@ std::expected<std::unique_ptr<WholePhoto>, Refusal> read_local_photo(const Local
     auto whole = std::make_unique<WholePhoto>(std::string(), cap, photo.size);
     std::string& bytes = whole->bytes();
     bytes.resize(static_cast<std::size_t>(photo.size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(photo.fd.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(unreadable);
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
+    const ReadAt read = read_at(photo.fd.get(), 0, bytes.data(), bytes.size());
+    if (read.error != 0) return std::unexpected(unreadable);
+    bytes.resize(read.got);  // shorter when the file shrank since it was opened
     return whole;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -42,13 +41,7 @@ public:
         if (at > size_ || n > size_ - at) return nullptr;
         if (at >= base_ && at + n <= base_ + len_) return buf_ + (at - base_);
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - at));
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t r = ::pread(fd_, buf_ + got, want - got, static_cast<off_t>(at + got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            got += static_cast<std::size_t>(r);
-        }
+        const std::size_t got = read_at(fd_, at, buf_, want).got;
         base_ = at;
         len_ = got;
         if (got < n) {
@@ -118,14 +111,7 @@ private:
     // `scratch` (the window stays); null when they cannot all be read.
     const std::uint8_t* peek(std::uint64_t at, std::size_t n, std::uint8_t* scratch) {
         if (at >= base_ && at + n <= base_ + len_) return buf_ + (at - base_);
-        std::size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(fd_, scratch + got, n - got, static_cast<off_t>(at + got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return nullptr;
-            got += static_cast<std::size_t>(r);
-        }
-        return scratch;
+        return read_at(fd_, at, scratch, n).got == n ? scratch : nullptr;
     }
 
     // Zero bytes in a row from `at` on (forward) or before `at` (backward),
