@@ -22,13 +22,8 @@ namespace mf {
 namespace {
 
 using test::Bytes;
-
-Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using test::bytes;
+using test::operator+;
 
 Bytes cut(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
 

@@ -21,13 +21,8 @@ namespace mf {
 namespace {
 
 using test::Bytes;
-
-Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using test::bytes;
+using test::operator+;
 
 // SOI then a baseline frame header of the given size: what a camera's JPEG
 // starts with once its metadata is left out.

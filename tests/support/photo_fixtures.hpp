@@ -5,11 +5,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mf::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Hand-made headers: the bytes of a text (with a length where it holds zero
+// bytes, bytes(std::string("\xFF\xD8\x00", 3))), and two runs joined.
+Bytes bytes(std::string_view text);
+Bytes operator+(Bytes a, const Bytes& b);
 
 struct Rgb {
     std::uint8_t r, g, b;
