@@ -1,4 +1,5 @@
 #include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 #include "app/commands.hpp"
 #include "framework/headless/headless_app.hpp"
+#include "support/source_tree.hpp"
 
 namespace {
 
@@ -122,6 +124,30 @@ TEST(OpenTv, PlainWindowOnBlackShowingTheTvPage) {
         EXPECT_FALSE(tv->takes_focus);
         EXPECT_FALSE(app.is_fullscreen("tv"));
     }
+}
+
+// The front end has the TV window's label and page address in TypeScript:
+// the control window sends the photo to that label, and a page at that
+// address shows the TV view. Both must be what open_tv gives the window.
+TEST(OpenTv, TheFrontEndNamesTheWindowAndItsPageAsOpenTvDoes) {
+    HeadlessApp app;
+    app.set_monitors({kBuiltIn});
+    app.set_primary_monitor(kBuiltIn);
+    ASSERT_EQ(mf::open_tv(app, std::nullopt).value(), "null");
+    const std::vector<std::string> labels = app.window_labels();
+    ASSERT_EQ(labels.size(), 1u);
+
+    const std::string channel = mf::test::source_text("ui/src/tv/tvShow.ts");
+    std::smatch label;
+    ASSERT_TRUE(std::regex_search(channel, label, std::regex(R"(export const TV_LABEL = '([^']*)';)")));
+    EXPECT_EQ(label[1].str(), labels[0]);
+
+    const std::string route = mf::test::source_text("ui/src/shell/route.ts");
+    std::smatch address;
+    ASSERT_TRUE(std::regex_search(route, address, std::regex(R"(hash\.startsWith\('([^']*)'\))")));
+    const std::string url = app.window(labels[0])->url;
+    ASSERT_NE(url.find('#'), std::string::npos) << url;
+    EXPECT_TRUE(url.substr(url.find('#')).starts_with(address[1].str())) << url << " " << address[1];
 }
 
 TEST(OpenTv, SecondDisplayGetsAFullScreenWindowAtItsLogicalPlace) {

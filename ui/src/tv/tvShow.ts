@@ -7,7 +7,7 @@ import { emitTo } from '../bridge';
 import { photoSrc } from '../session/helpers';
 import type { Photo } from '../session/types';
 
-/** The TV window's label, as the native side names it. */
+/** The TV window's label, as the native side names it (a native test holds the two together). */
 export const TV_LABEL = 'tv';
 
 /** Control window -> TV: a `TvShow`, what the model's screen shows. */
