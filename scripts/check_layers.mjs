@@ -10,10 +10,6 @@ import { fileURLToPath } from 'node:url';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 
-// The TV view's test, which renders the root to show it is chosen for the TV.
-// Each entry is [importing file, imported module], both relative to ui/src/.
-const FRONT_END_EXCEPTIONS = [['tv/TvView.test.tsx', 'shell/AppRoot']];
-
 const findings = [];
 
 /** The README's tables, each a list of rows of cells. */
@@ -119,7 +115,6 @@ function checkFrontEnd(table) {
     name: pathsOf(cells[0]).join(', '),
   }));
   const testRow = rowOf(rows, 'test/');
-  const used = new Set();
   const importPattern = /(?:\bfrom\s*|\bimport\s*\(?\s*)'(\.{1,2}\/[^']*)'/g;
   for (const file of filesUnder(join(root, 'ui/src'), /\.(ts|tsx)$/)) {
     const path = relative(join(root, base), file).split('\\').join('/');
@@ -135,18 +130,10 @@ function checkFrontEnd(table) {
       const to = rowOf(rows, target);
       if (!to || to.index >= own.index) continue;
       if (isTest && to === testRow) continue;
-      const exception = FRONT_END_EXCEPTIONS.findIndex(([from, module]) => from === path && module === target);
-      if (exception >= 0) {
-        used.add(exception);
-        continue;
-      }
       const line = text.slice(0, m.index).split('\n').length;
       findings.push(`${base}${path}:${line}: imports ${m[1]} from ${to.name}, above ${own.name}`);
     }
   }
-  FRONT_END_EXCEPTIONS.forEach(([from, module], i) => {
-    if (!used.has(i)) findings.push(`scripts/check_layers.mjs: the exception ${from} -> ${module} is no longer needed: remove it`);
-  });
 }
 
 const tables = readmeTables();

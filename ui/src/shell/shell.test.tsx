@@ -22,7 +22,8 @@ vi.mock('../screens/HomeScreen', () => ({
 import { setLanguage, t } from '../i18n';
 import { thumbnailCache } from '../session/thumbnailCache';
 import { resetThumbnailQueue } from '../session/thumbnailQueue';
-import { resetFakeBridge, invoke } from '../test/fakeBridge';
+import { fire, resetFakeBridge, invoke } from '../test/fakeBridge';
+import { TV_SHOW } from '../tv/tvShow';
 import { AppRoot } from './AppRoot';
 
 const shown = () => document.querySelector('[data-screen]')?.getAttribute('data-screen');
@@ -51,11 +52,19 @@ describe('AppRoot', () => {
     expect(container.querySelector('[data-ready="true"]')).not.toBeNull();
   });
 
-  it('renders every text anew when the language changes', () => {
+  it("renders every text anew when the language changes: the TV view's waiting text, badge and level", async () => {
     window.location.hash = '#/tv';
     render(<AppRoot />);
+    await act(async () => {}); // the TV view's listener is registered
     act(() => setLanguage('de'));
     expect(screen.getByText('Warten auf das erste Foto')).toBeTruthy();
+    await act(async () => fire(TV_SHOW, { src: 'asset://localhost/%2Fshoot%2Fa.jpg', name: 'a.jpg', fresh: true, level: 'coeur' }));
+    expect(document.querySelector('.tv-badge')?.textContent).toBe(' Neues Foto');
+    const pill = () => document.querySelector('.tv-level')?.textContent;
+    const german = pill();
+    act(() => setLanguage('fr'));
+    expect(pill()).toBe('Coup de cœur');
+    expect(german).not.toBe('Coup de cœur');
   });
 });
 

@@ -19,8 +19,6 @@ vi.mock('../picture/decodePicture', () => ({
   },
 }));
 
-import { setLanguage } from '../i18n';
-import { AppRoot } from '../shell/AppRoot';
 import { argsOf, emit, fire, invoke, listen, listenerCount, resetFakeBridge } from '../test/fakeBridge';
 import { IDLE_MS, TvView } from './TvView';
 import { BADGE_MS } from './tvStage';
@@ -30,8 +28,8 @@ const A = 'asset://localhost/%2Fshoot%2Fa.jpg';
 const B = 'asset://localhost/%2Fshoot%2Fb.jpg';
 const C = 'asset://localhost/%2Fshoot%2Fc.jpg';
 
-async function mount(ui = <TvView />) {
-  const r = render(ui);
+async function mount() {
+  const r = render(<TvView />);
   await act(async () => {}); // the listener is registered
   return r;
 }
@@ -68,8 +66,6 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
-  window.location.hash = '';
-  setLanguage('fr');
 });
 
 describe('TvView start', () => {
@@ -442,20 +438,5 @@ describe('TvView pointer and full screen', () => {
     await act(async () => fireEvent.doubleClick(container.querySelector('.tv-stage')!));
     await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
     expect(fullscreenSets()).toEqual([]);
-  });
-});
-
-describe('TvView language', () => {
-  it('the texts and the level name follow the language', async () => {
-    window.location.hash = '#/tv';
-    await mount(<AppRoot />);
-    act(() => setLanguage('de'));
-    expect(screen.getByText('Warten auf das erste Foto')).toBeTruthy();
-    await send({ src: A, fresh: true, level: 'coeur' });
-    expect(badge()?.textContent).toBe(' Neues Foto');
-    const german = pill()?.textContent;
-    act(() => setLanguage('fr'));
-    expect(pill()?.textContent).toBe('Coup de cœur');
-    expect(german).not.toBe('Coup de cœur');
   });
 });
