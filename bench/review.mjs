@@ -28,6 +28,7 @@ import path from 'node:path';
 
 import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
 import { pageReady, skipIntro } from '../tests/e2e/lib/page.mjs';
+import { setInnerSize } from '../tests/e2e/lib/windows.mjs';
 import { benchArgs, median, newestProcessOf, processTreeSeconds } from './lib/bench.mjs';
 
 const args = benchArgs(process.argv.slice(2), ['shader-cache']);
@@ -122,14 +123,6 @@ const TIME_UNTIL = `
     });
   };
 `;
-
-async function setInnerSize(s, width, height) {
-  await s.setWindowRect({ width, height });
-  await s.waitFor(async () => {
-    const [w, h] = await s.execute('return [window.innerWidth, window.innerHeight]');
-    return w === width && h === height;
-  }, { what: `an inner size of ${width} x ${height}` });
-}
 
 const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor((xs.length * p) / 100))];
 const fmt = (x) => (x === null || x === undefined ? 'n/a' : x.toFixed(0));

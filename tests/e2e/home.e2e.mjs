@@ -11,6 +11,7 @@ import { pageReady, skipIntro } from './lib/page.mjs';
 import { noisePng, tinyPng } from './lib/photos.mjs';
 import { saveShot } from './lib/shots.mjs';
 import { displayOfMain, withWeston } from './lib/weston.mjs';
+import { setInnerSize } from './lib/windows.mjs';
 
 const LANGS = ['fr', 'en', 'de', 'es', 'it', 'pt', 'lb'];
 
@@ -83,17 +84,6 @@ const cutTexts = (session) =>
     if (actions.right > window.innerWidth) out.push('the pills leave the window');
     if (document.documentElement.scrollWidth > window.innerWidth) out.push('the page is wider than the window');
     return out;`);
-
-async function setInnerSize(session, width, height) {
-  await session.setWindowRect({ width, height });
-  await session.waitFor(
-    async () => {
-      const [w, h] = await session.execute('return [window.innerWidth, window.innerHeight]');
-      return w === width && h === height;
-    },
-    { what: `an inner size of ${width} x ${height}` },
-  );
-}
 
 export const tests = [
   {

@@ -8,9 +8,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
-import { assetUrl, pageReady, pressKeys, skipIntro } from './lib/page.mjs';
+import { assetUrl, pageReady, pressKeys, redrawn, skipIntro } from './lib/page.mjs';
 import { saveShot } from './lib/shots.mjs';
-import { switchTo, waitForNewHandle } from './lib/windows.mjs';
+import { setInnerSize, switchTo, waitForNewHandle } from './lib/windows.mjs';
 
 const KEY = { left: '\uE012', right: '\uE014', enter: '\uE007', escape: '\uE00C' };
 const SESSION_FILE = '.morrowfell.json';
@@ -56,16 +56,14 @@ async function clickText(session, selector, text) {
   await session.click(Object.values(ref)[0]);
 }
 
-// From the home screen, in `lang` and `theme`, with the folder last used and
-// the TV switch on: starts the live shoot and waits for the live-shoot screen
-// and the TV window's page. Returns both window handles, main current.
-export async function startLiveShoot(app, folder, { lang = 'fr', theme = 'minuit' } = {}) {
-  const s = app.session;
+// From the home screen of the current window, with the folder last used and
+// the TV switch on (and in `lang` and `theme` when given): presses "Démarrer"
+// and waits for the live-shoot screen.
+export async function startShoot(s, folder, { lang = null, theme = null } = {}) {
   await pageReady(s);
-  const main = (await s.windowHandles())[0];
   await s.execute(
-    `localStorage.setItem('morrowfell.lang', arguments[0]);
-     localStorage.setItem('morrowfell.theme', arguments[1]);
+    `if (arguments[0] !== null) localStorage.setItem('morrowfell.lang', arguments[0]);
+     if (arguments[1] !== null) localStorage.setItem('morrowfell.theme', arguments[1]);
      localStorage.setItem('morrowfell.lastFolder', arguments[2]);
      localStorage.setItem('morrowfell.useTv', 'true');
      window.__old = true;
@@ -73,10 +71,10 @@ export async function startLiveShoot(app, folder, { lang = 'fr', theme = 'minuit
     [lang, theme, folder],
   );
   // The old page is marked, so that it is not taken for the reloaded one.
-  await s.waitFor(() => s.execute('return !window.__old && document.documentElement.lang === arguments[0]', [lang]), {
-    what: 'the reloaded page',
-    timeoutMs: 30000,
-  });
+  await s.waitFor(
+    () => s.execute('return !window.__old && (arguments[0] === null || document.documentElement.lang === arguments[0])', [lang]),
+    { what: 'the reloaded page', timeoutMs: 30000 },
+  );
   await pageReady(s);
   await skipIntro(s);
   await s.click(await s.findElement('[data-testid=start]'));
@@ -84,6 +82,16 @@ export async function startLiveShoot(app, folder, { lang = 'fr', theme = 'minuit
     what: 'the live-shoot screen',
     timeoutMs: 20000,
   });
+}
+
+// From the home screen, in `lang` and `theme`, with the folder last used and
+// the TV switch on: starts the live shoot and waits for the live-shoot screen
+// and the TV window's page. Returns both window handles, main current.
+export async function startLiveShoot(app, folder, { lang = 'fr', theme = 'minuit' } = {}) {
+  const s = app.session;
+  await pageReady(s);
+  const main = (await s.windowHandles())[0];
+  await startShoot(s, folder, { lang, theme });
   const tv = await waitForNewHandle(s, [main]);
   await switchTo(s, tv);
   await pageReady(s);
@@ -164,17 +172,6 @@ const layoutFaults = (s) =>
     if (left.right > right.left) out.push('the top bar overlaps');
     return out;`);
 
-async function setInnerSize(s, width, height) {
-  await s.setWindowRect({ width, height });
-  await s.waitFor(
-    async () => {
-      const [w, h] = await s.execute('return [innerWidth, innerHeight]');
-      return w === width && h === height;
-    },
-    { what: `an inner size of ${width} x ${height}` },
-  );
-}
-
 // Waits for the strip's thumbnails and the end of the stage's fade.
 async function settled(s) {
   await s.waitFor(
@@ -190,10 +187,6 @@ const SIZES = [
   [1280, 820],
   [1000, 680],
 ];
-
-// The window redrawn after a change of size: two animation frames.
-const redrawn = (s) =>
-  s.executeAsync('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
 
 // The save error's alert lies within what the side panel shows.
 const alertInSight = (s) =>

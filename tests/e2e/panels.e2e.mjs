@@ -10,8 +10,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { assert, withApp } from './lib/assert.mjs';
-import { pressKeys, skipIntro } from './lib/page.mjs';
+import { pressKeys, redrawn, skipIntro } from './lib/page.mjs';
 import { saveShot } from './lib/shots.mjs';
+import { setInnerSize } from './lib/windows.mjs';
 import { makeJpegs, startLiveShoot } from './live.e2e.mjs';
 
 const KEY = { left: '\uE012', right: '\uE014', enter: '\uE007', escape: '\uE00C' };
@@ -36,16 +37,10 @@ function markedFolder(ctx, lang) {
   return folder;
 }
 
-async function setInnerSize(s, width, height) {
-  await s.setWindowRect({ width, height });
-  await s.waitFor(
-    async () => {
-      const [w, h] = await s.execute('return [innerWidth, innerHeight]');
-      return w === width && h === height;
-    },
-    { what: `an inner size of ${width} x ${height}` },
-  );
-  await s.executeAsync('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+// The page at `width` x `height`, drawn at that size.
+async function resized(s, width, height) {
+  await setInnerSize(s, width, height);
+  await redrawn(s);
 }
 
 // With the panel scrolled to its top: each control of `controls` (name -> selector) that does not
@@ -143,7 +138,7 @@ export const tests = [
               what: 'the warning and the confirmation',
             });
             for (const [w, h] of SIZES) {
-              await setInnerSize(s, w, h);
+              await resized(s, w, h);
               await saveShot(s, `${prefix}-live-${w}`);
               assert.deepEqual(await panelFaults(s, '.pilot-panel', LIVE_CONTROLS), [], `live panel ${lang} ${theme} ${w}`);
             }
@@ -158,7 +153,7 @@ export const tests = [
             await clickButton(s, [TEXTS[lang].finish]);
             await s.waitFor(() => s.execute('return !!document.querySelector("[data-screen=selection]")'), { what: 'the selection screen' });
             for (const [w, h] of SIZES) {
-              await setInnerSize(s, w, h);
+              await resized(s, w, h);
               await saveShot(s, `${prefix}-filters-all-${w}`);
               await s.click(await s.findElement('[data-filter=peut]'));
               await saveShot(s, `${prefix}-filters-peut-${w}`);
@@ -171,7 +166,7 @@ export const tests = [
             await pressKeys(s, ...'zoe@studio', KEY.enter);
             await s.waitFor(() => s.execute('return !!document.querySelector(".sel-panel .people-warning")'), { what: 'the warning' });
             for (const [w, h] of SIZES) {
-              await setInnerSize(s, w, h);
+              await resized(s, w, h);
               await saveShot(s, `${prefix}-detail-${w}`);
               assert.deepEqual(await panelFaults(s, '.sel-panel', DETAIL_CONTROLS), [], `detail panel ${lang} ${theme} ${w}`);
             }
@@ -189,7 +184,7 @@ export const tests = [
             await skipIntro(s);
             await clickButton(s, [TEXTS[lang].credits]);
             for (const [w, h] of SIZES) {
-              await setInnerSize(s, w, h);
+              await resized(s, w, h);
               const rects = [];
               for (const tab of [0, 1, 0]) {
                 await s.click((await s.findElements('[role=tab]'))[tab]);

@@ -12,7 +12,7 @@ import { assert, withApp } from './lib/assert.mjs';
 import { assetUrl, pageReady, pressKey, pressKeys, skipIntro } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
 import { saveShot } from './lib/shots.mjs';
-import { switchTo, waitForNewHandle } from './lib/windows.mjs';
+import { setInnerSize, switchTo, waitForNewHandle } from './lib/windows.mjs';
 
 const KEY = { escape: '\uE00C', left: '\uE012', right: '\uE014', tab: '\uE004', shift: '\uE008' };
 
@@ -199,14 +199,6 @@ async function saveErrorInSight(s, folder, shot) {
   await s.waitFor(() => stored(folder)['IMG_0003.jpg']?.level === 'peut', { what: 'the level back on disk' });
 }
 
-async function setInnerSize(s, width, height) {
-  await s.setWindowRect({ width, height });
-  await s.waitFor(async () => {
-    const [w, h] = await s.execute('return [window.innerWidth, window.innerHeight]');
-    return w === width && h === height;
-  }, { what: `an inner size of ${width} x ${height}` });
-}
-
 // Waits for every tile on screen to have drawn its thumbnail.
 const thumbsDrawn = (s) =>
   s.waitFor(
@@ -257,6 +249,14 @@ function manyPhotos(ctx, count) {
   if (!fs.existsSync(png)) fs.writeFileSync(png, tinyPng());
   for (let i = 1; i <= count; i++) fs.linkSync(png, path.join(folder, `IMG_${String(i).padStart(4, '0')}.png`));
   return folder;
+}
+
+// The selection screen of a manyPhotos folder, in French, at 1280 x 820, its grid drawn.
+async function openManyPhotosGrid(s, folder) {
+  await openHome(s, folder, 'fr', 'minuit');
+  await setInnerSize(s, 1280, 820);
+  await click(s, '[data-testid=review]');
+  await s.waitFor(() => s.execute('return !!document.querySelector(".sel-tile")'), { what: 'the grid', timeoutMs: 15000 });
 }
 
 // The focused tile's name and whether it lies within the grid's visible part.
@@ -432,10 +432,7 @@ export const tests = [
       const folder = manyPhotos(ctx, count);
       await withApp(ctx, async (app) => {
         const s = app.session;
-        await openHome(s, folder, 'fr', 'minuit');
-        await setInnerSize(s, 1280, 820);
-        await click(s, '[data-testid=review]');
-        await s.waitFor(() => s.execute('return !!document.querySelector(".sel-tile")'), { what: 'the grid', timeoutMs: 15000 });
+        await openManyPhotosGrid(s, folder);
         const scrollTo = (where) =>
           s.execute(`const box = document.querySelector('.sel-scroll');
             box.scrollTop = arguments[0] === 'end' ? box.scrollHeight : arguments[0] * (box.scrollHeight - box.clientHeight);`, [where]);
@@ -488,10 +485,7 @@ export const tests = [
       const folder = manyPhotos(ctx, count);
       await withApp(ctx, async (app) => {
         const s = app.session;
-        await openHome(s, folder, 'fr', 'minuit');
-        await setInnerSize(s, 1280, 820);
-        await click(s, '[data-testid=review]');
-        await s.waitFor(() => s.execute('return !!document.querySelector(".sel-tile")'), { what: 'the grid', timeoutMs: 15000 });
+        await openManyPhotosGrid(s, folder);
         await s.execute('document.querySelector(".sel-tile").focus(); return true;');
         const name = (i) => `IMG_${String(i + 1).padStart(4, '0')}.png`;
         assert.deepEqual(await focusedTile(s), { name: name(0), inView: true });

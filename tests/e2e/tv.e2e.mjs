@@ -11,6 +11,7 @@ import { pageReady, skipIntro } from './lib/page.mjs';
 import { tinyPng } from './lib/photos.mjs';
 import { displayOfMain, withWeston } from './lib/weston.mjs';
 import { openTv, switchTo, waitForNewHandle } from './lib/windows.mjs';
+import { startShoot } from './live.e2e.mjs';
 
 // The version the program reports is the configured one.
 const { version } = JSON.parse(fs.readFileSync(new URL('../../config/app.json', import.meta.url), 'utf8'));
@@ -40,27 +41,6 @@ function visibleWindow(display, title) {
   } catch {
     return false;
   }
-}
-
-// From the home screen of a fresh start, with `folder` last used and the TV
-// switch on, presses "Démarrer" and waits for the live-shoot screen.
-async function startShootWithTv(s, folder) {
-  await pageReady(s);
-  await s.execute(
-    `localStorage.setItem('morrowfell.lastFolder', arguments[0]);
-     localStorage.setItem('morrowfell.useTv', 'true');
-     window.__old = true;
-     location.reload();`,
-    [folder],
-  );
-  await s.waitFor(() => s.execute('return !window.__old'), { what: 'the reloaded page', timeoutMs: 30000 });
-  await pageReady(s);
-  await skipIntro(s);
-  await s.click(await s.findElement('[data-testid=start]'));
-  await s.waitFor(() => s.execute('return !!document.querySelector("[data-screen=pilot]")'), {
-    what: 'the live-shoot screen',
-    timeoutMs: 20000,
-  });
 }
 
 // The home screen of the control window, past the intro, with its TV box.
@@ -347,7 +327,7 @@ export const tests = [
       fs.writeFileSync(path.join(folder, 'IMG_0001.png'), tinyPng());
       await withApp(ctx, async (app) => {
         const s = app.session;
-        await startShootWithTv(s, folder);
+        await startShoot(s, folder);
         // The TV window on the screen, and a moment for a focus change to be carried out.
         await s.waitFor(() => visibleWindow(ctx.display, TV_TITLE), { what: 'the TV window on the screen' });
         await sleep(500);

@@ -29,6 +29,10 @@ export async function skipIntro(session) {
   await session.waitFor(async () => !(await introShown(session)), { what: 'the intro to leave' });
 }
 
+// Waits for two animation frames: the page's last change painted, not half-drawn on a busy machine.
+export const redrawn = (session) =>
+  session.executeAsync('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+
 // The address of a local file through the asset scheme.
 export const assetUrl = (file) => 'asset://localhost/' + encodeURIComponent(file);
 

@@ -10,6 +10,18 @@ export async function waitForNewHandle(session, known) {
   });
 }
 
+// Sizes the current window so that its page is `width` x `height` and waits until it is.
+export async function setInnerSize(session, width, height) {
+  await session.setWindowRect({ width, height });
+  await session.waitFor(
+    async () => {
+      const [w, h] = await session.execute('return [window.innerWidth, window.innerHeight]');
+      return w === width && h === height;
+    },
+    { what: `an inner size of ${width} x ${height}` },
+  );
+}
+
 // Opens the TV window with open_tv (asked from the window in focus), waits for
 // its page to appear beside the `known` handles and switches to it.
 export async function openTv(app, known, args = { monitor: null }) {
