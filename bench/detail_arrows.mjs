@@ -76,17 +76,23 @@ try {
     if (order.length !== names.length) throw new Error(`the grid shows ${order.length} photos, not ${names.length}`);
     await s.execute('document.querySelector(`.sel-tile[data-name="${arguments[0]}"]`).click(); return true;', [order[0]]);
     await s.waitFor(() => s.execute('return document.querySelector(".sel-detail h2")?.textContent === arguments[0]', [order[0]]), { what: 'the detail view' });
+    if (process.env.MF_BENCH_TV_CSS) {
+      await switchTo(s, handles.tv);
+      await s.execute('const st = document.createElement("style"); st.textContent = arguments[0]; document.head.append(st); return true;', [process.env.MF_BENCH_TV_CSS]);
+      await switchTo(s, handles.main);
+    }
+    if (process.env.MF_BENCH_CSS) await s.execute('const st = document.createElement("style"); st.textContent = arguments[0]; document.head.append(st); return true;', [process.env.MF_BENCH_CSS]);
     // At each key: its time; at each new picture on the stage: the frame after it.
     await s.execute(`
       window.__presses = [];
       addEventListener('keydown', (e) => window.__presses.push({ key: e.timeStamp }), { capture: true });
       new MutationObserver((records) => {
         for (const rec of records) for (const n of rec.addedNodes) {
-          if (n.nodeType !== 1 || !n.classList.contains('sel-stage-photo')) continue;
+          if (n.nodeType !== 1 || !(n.classList.contains('sel-stage-picture') || n.classList.contains('sel-stage-photo'))) continue;
           const p = window.__presses.at(-1);
           if (!p || p.inserted) continue;
           p.inserted = performance.now();
-          p.name = n.getAttribute('alt');
+          p.name = n.getAttribute('aria-label') ?? n.getAttribute('alt');
           // The frame after the one that drew it: the drawing is done.
           requestAnimationFrame((t1) => {
             p.first = t1;

@@ -319,6 +319,49 @@ export const tests = [
     },
   },
   {
+    name: 'selection: the detail view draws a photo upright by its orientation tag, fitted whole within the stage',
+    async run(ctx) {
+      const folder = markedFolder(ctx);
+      // Stored lying down, red at its top and blue at its bottom, tagged "turn 90 degrees clockwise":
+      // shown standing, red on the right and blue on the left.
+      const turned = path.join(folder, 'IMG_0007.jpg');
+      execFileSync('convert', ['-size', '1200x800', 'gradient:#ff0000-#0000ff', '-quality', '90', turned]);
+      execFileSync('exiftool', ['-q', '-overwrite_original', '-n', '-Orientation=6', turned]);
+      fs.utimesSync(turned, 1_700_000_006, 1_700_000_006);
+      await withApp(ctx, async (app) => {
+        const s = app.session;
+        await openReview(s, folder, 'fr', 'minuit');
+        await click(s, '.sel-tile[data-name="IMG_0006.jpg"]');
+        await s.waitFor(async () => (await position(s)) === '6 / 8', { what: 'the detail view at 6 / 8' });
+        await pressKey(s, KEY.right);
+        await s.waitFor(async () => (await position(s)) === '7 / 8', { what: 'the detail view at 7 / 8' });
+        await new Promise((r) => setTimeout(r, 400)); // the fade-in
+        const drawn = await s.execute(`const c = document.querySelector('.sel-stage-picture > canvas');
+          const box = c.getBoundingClientRect(), stage = document.querySelector('.sel-stage').getBoundingClientRect();
+          return { label: c.parentElement.getAttribute('aria-label'), width: c.width, height: c.height,
+                   box: [box.left, box.top, box.width, box.height].map(Math.round),
+                   inside: box.left >= stage.left && box.right <= stage.right && box.top >= stage.top && box.bottom <= stage.bottom };`);
+        assert.equal(drawn.label, 'IMG_0007.jpg');
+        assert.deepEqual([drawn.width, drawn.height], [800, 1200], 'drawn standing, at its own size');
+        const [x, y, w, h] = drawn.box;
+        assert.ok(Math.abs(w / h - 800 / 1200) < 0.01, `fitted without distortion (${w} x ${h})`);
+        assert.ok(drawn.inside, 'fitted within the stage');
+        // The window as drawn, read where the photo's left and right edges are.
+        const shot = path.join(ctx.tmp, 'turned.png');
+        fs.writeFileSync(shot, Buffer.from(await s.screenshot(), 'base64'));
+        const pixel = (px, py) =>
+          execFileSync('convert', [shot, '-crop', `1x1+${px}+${py}`, '-depth', '8', 'txt:-'], { encoding: 'utf8' })
+            .match(/\((\d+),(\d+),(\d+)/)
+            .slice(1, 4)
+            .map(Number);
+        const left = pixel(x + 12, y + (h >> 1));
+        const right = pixel(x + w - 12, y + (h >> 1));
+        assert.ok(left[2] > 180 && left[0] < 80, `blue on the left (${left})`);
+        assert.ok(right[0] > 180 && right[2] < 80, `red on the right (${right})`);
+      });
+    },
+  },
+  {
     name: 'selection: a session file with one bad mark opens with all the others, keeps its bytes aside, and the next save keeps them',
     async run(ctx) {
       const folder = markedFolder(ctx);
@@ -530,7 +573,7 @@ export const tests = [
               await saveShot(s, `selection-grid-${lang}-${theme}-${w}`);
               for (const [name, label] of [['IMG_0002.jpg', 'portrait'], ['IMG_0003.jpg', 'landscape']]) {
                 await click(s, `.sel-tile[data-name="${name}"]`);
-                await s.waitFor(() => s.execute('return !!document.querySelector(".sel-stage-photo")?.complete'), { what: 'the photo' });
+                await s.waitFor(() => s.execute('return document.querySelector(".sel-stage-picture > canvas")?.parentElement.getAttribute("aria-label") === arguments[0]', [name]), { what: 'the photo' });
                 await new Promise((r) => setTimeout(r, 400));
                 assert.deepEqual(await layoutFaults(s), [], `detail ${lang} ${theme} ${w}`);
                 await saveShot(s, `selection-detail-${label}-${lang}-${theme}-${w}`);

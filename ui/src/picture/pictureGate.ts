@@ -12,6 +12,8 @@ export interface Settled<T> {
   src: string;
   /** False when the picture could not be loaded or decoded: it counts as shown all the same, on an empty stage. */
   ok: boolean;
+  /** What the decode resolved with; null when it failed. */
+  picture: unknown;
 }
 
 /**
@@ -104,7 +106,7 @@ export function createPictureGate<T>(
   const bringUp = (l: Load<T>) => {
     settledWish = l.wish;
     if (target === l) target = null;
-    publish({ item: l.item, src: l.src, ok: l.ok });
+    publish({ item: l.item, src: l.src, ok: l.ok, picture: l.picture });
   };
 
   const start = (item: T, src: string, wish: number): Load<T> => {

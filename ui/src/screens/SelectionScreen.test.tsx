@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
 vi.mock('../picture/decodePicture', async () => (await import('../test/fakePictures')).fakePicturesModule());
+vi.mock('../picture/screenPicture', async () => (await import('../test/fakePictures')).fakeScreenPicturesModule());
 
 import { setLanguage, t } from '../i18n';
 import type { Mark, Photo } from '../session/types';

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).fakeBridgeModule());
 vi.mock('../picture/decodePicture', async () => (await import('../test/fakePictures')).fakePicturesModule());
+vi.mock('../picture/screenPicture', async () => (await import('../test/fakePictures')).fakeScreenPicturesModule());
 
 // The home screen stands in with buttons that report an opened folder.
 vi.mock('../screens/HomeScreen', () => ({

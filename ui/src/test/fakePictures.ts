@@ -47,6 +47,17 @@ export function fakePicturesModule() {
   return { decodePicture };
 }
 
+/**
+ * Stands in for the screen-size copies, with the fake decode under them:
+ *   vi.mock('../picture/screenPicture', async () => (await import('../test/fakePictures')).fakeScreenPicturesModule());
+ */
+export function fakeScreenPicturesModule() {
+  return {
+    decodeScreenPicture: (src: string, signal: AbortSignal, loaded?: () => void) =>
+      decodePicture(src, signal, loaded).then((image) => ({ image, scaled: document.createElement('canvas') })),
+  };
+}
+
 export function holdPictures(): void {
   state.hold = true;
 }

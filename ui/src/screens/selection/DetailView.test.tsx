@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).fakeBridgeModule());
 vi.mock('../../picture/decodePicture', async () => (await import('../../test/fakePictures')).fakePicturesModule());
+vi.mock('../../picture/screenPicture', async () => (await import('../../test/fakePictures')).fakeScreenPicturesModule());
 
 import { setLanguage } from '../../i18n';
 import { photoSrc } from '../../session/helpers';
@@ -48,7 +49,7 @@ const frames = () => act(() => new Promise((r) => setTimeout(r, 50)));
 const title = () => document.querySelector('.sel-detail h2')?.textContent ?? null;
 const position = () => screen.queryByTestId('position')?.textContent ?? null;
 const current = () => document.querySelector('.sel-strip-tile.current')?.getAttribute('aria-label');
-const stage = () => document.querySelector('.sel-stage-photo');
+const stage = () => document.querySelector('.sel-stage-picture, .sel-stage-photo');
 const tvNames = () => argsOf('plugin:event|emit_to').filter((a) => a.event === 'tv-show').map((a) => (a.payload as { name: string }).name);
 
 beforeEach(() => {
@@ -73,7 +74,7 @@ describe('DetailView: the neighbours made ahead', () => {
     });
     // No promise to wait for: the photo is up within the key's own task.
     act(() => void fireEvent.keyDown(window, { key: 'ArrowRight' }));
-    expect([title(), position(), stage()?.getAttribute('src')]).toEqual(['p3.jpg', '3 / 4', src(3)]);
+    expect([title(), position(), stage()?.getAttribute('aria-label')]).toEqual(['p3.jpg', '3 / 4', 'p3.jpg']);
     // p1 is no longer a neighbour: let go; p4 is asked for, p2 is still held.
     expect(picturesLetGo()).toEqual([src(1)]);
     await frames();
@@ -106,12 +107,12 @@ describe('DetailView: what is on the stage is what is rated', () => {
     await open(2);
     await act(async () => pictureDecoded(src(2)));
     await key('ArrowRight');
-    expect([title(), position(), current(), stage()?.getAttribute('src')]).toEqual(['p2.jpg', '2 / 4', 'p2.jpg', src(2)]);
+    expect([title(), position(), current(), stage()?.getAttribute('aria-label')]).toEqual(['p2.jpg', '2 / 4', 'p2.jpg', 'p2.jpg']);
     await key('1');
     expect(setLevel).toHaveBeenLastCalledWith('p2.jpg', 'coeur');
     expect(tvNames()).toEqual(['p2.jpg']);
     await act(async () => pictureDecoded(src(3)));
-    expect([title(), position(), current(), stage()?.getAttribute('src')]).toEqual(['p3.jpg', '3 / 4', 'p3.jpg', src(3)]);
+    expect([title(), position(), current(), stage()?.getAttribute('aria-label')]).toEqual(['p3.jpg', '3 / 4', 'p3.jpg', 'p3.jpg']);
     expect(tvNames()).toEqual(['p2.jpg', 'p3.jpg']);
     await key('2');
     expect(setLevel).toHaveBeenLastCalledWith('p3.jpg', 'peut');

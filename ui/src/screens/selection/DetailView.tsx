@@ -1,7 +1,6 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { t } from '../../i18n';
 import { formatError } from '../../session/formatError';
-import { photoSrc } from '../../session/helpers';
 import { LEVELS, levelById } from '../../session/levels';
 import { ThumbnailTile } from '../../widgets/ThumbnailTile';
 import type { Mark, Photo } from '../../session/types';
@@ -9,6 +8,8 @@ import { PeopleEditor } from '../../people/PeopleEditor';
 import { MaximizeButton } from '../../widgets/MaximizeButton';
 import { IconBack, IconForward, IconGrid } from '../../widgets/icons';
 import { useStagePicture } from '../../picture/useStagePicture';
+import { ScaledPicture } from '../../picture/ScaledPicture';
+import { decodeScreenPicture, type ScreenPicture } from '../../picture/screenPicture';
 import { sendTvShow, tvShowFor } from '../../tv/tvShow';
 import { nextLevel } from '../pilot/derive';
 import { ratingKeyAction, useShortcuts } from '../shortcuts';
@@ -43,9 +44,9 @@ export function DetailView(props: DetailViewProps) {
   const at = list.findIndex((p) => p.path === wanted.path);
   const prev = at > 0 ? list[at - 1] : undefined;
   const next = at >= 0 && at < list.length - 1 ? list[at + 1] : undefined;
-  // The neighbours are made ahead: an arrow press shows the next photo in the next frame.
+  // The neighbours are made ahead, at screen size: an arrow press shows the next photo in the next frame.
   const around = useMemo(() => [prev, next].filter((p) => p !== undefined), [prev, next]);
-  const onStage = useStagePicture(wanted, around);
+  const onStage = useStagePicture(wanted, around, decodeScreenPicture);
   const photo = onStage?.item ?? null;
   const level = photo ? (markOf(marks, photo.name)?.level ?? null) : null;
 
@@ -118,7 +119,7 @@ export function DetailView(props: DetailViewProps) {
       <div className="sel-detail-body">
         <div className="sel-stage">
           {onStage?.ok ? (
-            <img key={photo.path} className="sel-stage-photo" src={photoSrc(photo.path)} alt={photo.name} draggable={false} />
+            <ScaledPicture key={photo.path} canvas={(onStage.picture as ScreenPicture).scaled} className="sel-stage-picture" label={photo.name} />
           ) : (
             <div key={photo.path} className="sel-stage-photo sel-stage-empty" role="img" aria-label={photo.name} />
           )}
