@@ -14,7 +14,8 @@
 // seconds). Goal: the press shown in at most one frame over that interval
 // (the key's frame and the one after it), and at most 50 ms.
 //
-//   node bench/detail_arrows.mjs [--binary build-test/morrowfell] [presses=12] [pause=1500]
+//   node bench/detail_arrows.mjs [--binary build-test/morrowfell] [presses=12] [pause=1500] [extra small photos=0]
+// MF_BENCH_CSS and MF_BENCH_TV_CSS add style rules to the control and TV pages (to see what a frame's time goes to).
 // Needs a build with -DMORROWFELL_AUTOMATION=ON and the targets thumbnail_bench
 // and decode_counter in the binary's build folder.
 
@@ -29,7 +30,7 @@ import { switchTo } from '../tests/e2e/lib/windows.mjs';
 import { startLiveShoot } from '../tests/e2e/live.e2e.mjs';
 import { benchArgs, median, quantile } from './lib/bench.mjs';
 
-const { binary, numbers: [presses = 12, pause = 1500] } = benchArgs(process.argv.slice(2));
+const { binary, numbers: [presses = 12, pause = 1500, extra = 0] } = benchArgs(process.argv.slice(2));
 const build = path.dirname(binary);
 execFileSync('cmake', ['--build', build, '--target', 'thumbnail_bench', 'decode_counter', '--', '-j2'], { stdio: 'inherit' });
 const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
@@ -54,6 +55,20 @@ const names = originalNames.map((n, i) => {
   fs.utimesSync(path.join(folder, name), t, t);
   return name;
 });
+// A session of realistic length: small photos after the large ones, so that
+// the strip holds them all while the arrows go through the large ones.
+if (extra > 0) {
+  const small = path.join(work, 'small.jpg');
+  execFileSync('convert', ['-size', '600x400', 'gradient:#336-#cc9', small]);
+  for (let i = 0; i < extra; i++) {
+    const file = path.join(folder, `IMG_${String(names.length + i + 1).padStart(4, '0')}.jpg`);
+    fs.linkSync(small, file);
+  }
+  for (let i = 0; i < extra; i++) {
+    const t = Date.now() / 1000 - 900 + i / 100;
+    fs.utimesSync(path.join(folder, `IMG_${String(names.length + i + 1).padStart(4, '0')}.jpg`), t, t);
+  }
+}
 const decodeLog = path.join(work, 'decodes.log');
 const fullDecodes = () => {
   try {
@@ -71,9 +86,9 @@ try {
     const handles = await startLiveShoot(app, folder);
     await s.waitFor(() => s.execute("return document.querySelectorAll(\".strip-tile\").length > 0"), { what: "the strip" });
     await s.execute('[...document.querySelectorAll("button")].find((b) => b.textContent.includes("Terminer et choisir")).click(); return true;');
-    await s.waitFor(() => s.execute('return document.querySelectorAll(".sel-tile").length === arguments[0]', [names.length]), { what: 'the grid' });
-    const order = await s.execute('return [...document.querySelectorAll(".sel-tile")].map((t) => t.dataset.name)');
-    if (order.length !== names.length) throw new Error(`the grid shows ${order.length} photos, not ${names.length}`);
+    await s.waitFor(() => s.execute('return !!document.querySelector(`.sel-tile[data-name="${arguments[0]}"]`)', [names[0]]), { what: 'the grid' });
+    const order = await s.execute('return [...document.querySelectorAll(".sel-tile")].map((t) => t.dataset.name).slice(0, arguments[0])', [names.length]);
+    if (order.join() !== names.join()) throw new Error(`the grid begins with ${order.join(', ')}, not ${names.join(', ')}`);
     await s.execute('document.querySelector(`.sel-tile[data-name="${arguments[0]}"]`).click(); return true;', [order[0]]);
     await s.waitFor(() => s.execute('return document.querySelector(".sel-detail h2")?.textContent === arguments[0]', [order[0]]), { what: 'the detail view' });
     if (process.env.MF_BENCH_TV_CSS) {

@@ -514,6 +514,31 @@ export const tests = [
           return [...document.querySelectorAll('.sel-tile')].find((t) => t.getBoundingClientRect().top >= view.top).dataset.name;`);
         await click(s, `.sel-tile[data-name="${inView}"]`);
         await s.waitFor(async () => (await position(s)) !== null, { what: 'the detail view' });
+        // The strip draws a few dozen of the 600 tiles, each at its place in the list, the current one in view.
+        const strip = () =>
+          s.execute(`const box = document.querySelector('.sel-strip'), view = box.getBoundingClientRect();
+            const tiles = [...box.querySelectorAll('.sel-strip-tile')];
+            const current = box.querySelector('.sel-strip-tile.current').getBoundingClientRect();
+            const index = (t) => Number(t.getAttribute('aria-label').slice(4, 8)) - 1;
+            return { drawn: tiles.length, width: box.scrollWidth,
+                     misplaced: tiles.filter((t) => Math.abs(t.getBoundingClientRect().left - view.left + box.scrollLeft - (28 + index(t) * 100)) > 1).length,
+                     current: box.querySelector('.sel-strip-tile.current').getAttribute('aria-label'),
+                     centred: Math.abs((current.left + current.right) / 2 - (view.left + view.right) / 2) < 12 };`);
+        const placed = async (name) => {
+          let seen;
+          await s.waitFor(async () => (seen = await strip()).current === name && seen.centred, { what: `${name} centred in the strip` }).catch((e) => {
+            e.message += ` ${JSON.stringify(seen)}`;
+            throw e;
+          });
+          assert.ok(seen.drawn < 60, `${seen.drawn} strip tiles drawn`);
+          assert.equal(seen.misplaced, 0);
+          assert.equal(seen.width, 28 * 2 + count * 100 - 8);
+        };
+        await placed(inView);
+        const next = `IMG_${String(Number(inView.slice(4, 8)) + 2).padStart(4, '0')}.png`;
+        await pressKey(s, KEY.right);
+        await pressKey(s, KEY.right);
+        await placed(next);
         await pressKey(s, KEY.escape);
         await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
         assert.equal(await s.execute('return document.querySelector(".sel-scroll").scrollTop'), at);

@@ -1,3 +1,5 @@
+import type { Mark } from './types';
+
 /** The local-file address through which the page loads a file from disk. */
 export function photoSrc(path: string): string {
   return `asset://localhost/${encodeURIComponent(path)}`;
@@ -25,4 +27,9 @@ export function isTyping(event: { target: EventTarget | null }): boolean {
   const tag = target.tagName;
   if (tag === 'INPUT') return !NOT_TEXT_INPUTS.has((target as HTMLInputElement).type);
   return tag === 'TEXTAREA' || target.isContentEditable === true;
+}
+
+/** The mark of the photo named `name`; none for a name that is only a property of every object ("constructor"). */
+export function markOf(marks: Readonly<Record<string, Mark>>, name: string): Mark | undefined {
+  return Object.prototype.hasOwnProperty.call(marks, name) ? marks[name] : undefined;
 }

@@ -1,3 +1,4 @@
+import { markOf } from './helpers';
 import type { Item, Mark, Photo } from './types';
 
 /**
@@ -8,7 +9,7 @@ import type { Item, Mark, Photo } from './types';
 export function buildItems(photos: readonly Photo[], marks: Readonly<Record<string, Mark>>): Item[] {
   const items: Item[] = [];
   for (const photo of photos) {
-    const mark = Object.prototype.hasOwnProperty.call(marks, photo.name) ? marks[photo.name] : undefined;
+    const mark = markOf(marks, photo.name);
     const item: Item = {
       name: photo.name,
       ...(mark?.level !== undefined ? { level: mark.level } : {}),

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { onBeforeClose } from '../bridge';
 import { useMounted } from '../hooks/useMounted';
+import { markOf } from './helpers';
 import { createSaveQueue } from './saveQueue';
 import { api } from './api';
 import { openPhotoFeed, type PhotoFeed } from './photoFeed';
@@ -51,7 +52,7 @@ export function withField<K extends keyof Mark>(
   field: K,
   value: Mark[K] | null | undefined,
 ): Record<string, Mark> {
-  const mark: Mark = { ...(Object.prototype.hasOwnProperty.call(marks, name) ? marks[name] : {}) };
+  const mark: Mark = { ...markOf(marks, name) };
   if (value === undefined || value === null) delete mark[field];
   else mark[field] = value;
   return { ...marks, [name]: mark };

@@ -19,12 +19,12 @@ const src = (n: number) => photoSrc(`/shoot/p${n}.jpg`);
 
 const setLevel = vi.fn<(name: string, level: string | null) => void>();
 
-function Harness({ start, marks = {} }: { start: number; marks?: Record<string, Mark> }) {
-  const [current, setCurrent] = useState(LIST[start - 1]);
+function Harness({ start, marks = {}, list = LIST }: { start: number; marks?: Record<string, Mark>; list?: readonly Photo[] }) {
+  const [current, setCurrent] = useState(list[start - 1]);
   return (
     <DetailView
       photo={current}
-      list={LIST}
+      list={list}
       marks={marks}
       saveError={null}
       knownEmails={[]}
@@ -38,8 +38,8 @@ function Harness({ start, marks = {} }: { start: number; marks?: Record<string, 
   );
 }
 
-async function open(start: number, marks?: Record<string, Mark>) {
-  render(<Harness start={start} marks={marks} />);
+async function open(start: number, marks?: Record<string, Mark>, list?: readonly Photo[]) {
+  render(<Harness start={start} marks={marks} list={list} />);
   await act(async () => {});
 }
 
@@ -147,5 +147,22 @@ describe('DetailView: what is on the stage is what is rated', () => {
     expect(stage()?.getAttribute('aria-label')).toBe('p1.jpg');
     await key('3');
     expect(setLevel).toHaveBeenLastCalledWith('p1.jpg', 'non');
+  });
+});
+
+describe('DetailView: the strip', () => {
+  it('draws the tiles near its visible part and always the current one, in a list of thousands', async () => {
+    const many = Array.from({ length: 3000 }, (_, i) => photo(i + 1));
+    await open(2000, { 'p2001.jpg': { level: 'coeur' } }, many);
+    const tiles = () => [...document.querySelectorAll('.sel-strip-tile')].map((t) => t.getAttribute('aria-label'));
+    expect(tiles().length).toBeLessThan(60);
+    expect(tiles()).toContain('p2000.jpg');
+    expect(current()).toBe('p2000.jpg');
+    await key('ArrowRight');
+    expect(current()).toBe('p2001.jpg');
+    expect(document.querySelector('.sel-strip-tile.current .sel-strip-dot')).not.toBeNull();
+    // The tiles not drawn keep their place: the strip is as long as with every tile.
+    const spaces = [...document.querySelectorAll<HTMLElement>('.sel-strip-space')].map((s) => parseFloat(s.style.width));
+    expect(spaces.reduce((a, b) => a + b, 0) + tiles().length * 100).toBeCloseTo(3000 * 100 - 8 * (spaces.length > 1 ? 2 : 1), 0);
   });
 });

@@ -1,8 +1,8 @@
-import { useEffect, useMemo, useRef } from 'react';
+import { useEffect, useMemo } from 'react';
 import { t } from '../../i18n';
 import { formatError } from '../../session/formatError';
-import { LEVELS, levelById } from '../../session/levels';
-import { ThumbnailTile } from '../../widgets/ThumbnailTile';
+import { markOf } from '../../session/helpers';
+import { LEVELS } from '../../session/levels';
 import type { Mark, Photo } from '../../session/types';
 import { PeopleEditor } from '../../people/PeopleEditor';
 import { MaximizeButton } from '../../widgets/MaximizeButton';
@@ -13,6 +13,7 @@ import { decodeScreenPicture, type ScreenPicture } from '../../picture/screenPic
 import { sendTvShow, tvShowFor } from '../../tv/tvShow';
 import { nextLevel } from '../pilot/derive';
 import { ratingKeyAction, useShortcuts } from '../shortcuts';
+import { DetailStrip } from './DetailStrip';
 
 export interface DetailViewProps {
   /** The photo to show: it comes up, with everything said about it, once its picture is decoded. */
@@ -29,9 +30,6 @@ export interface DetailViewProps {
   onSocial: (photo: Photo, social: boolean) => void;
   onClose: () => void;
 }
-
-const markOf = (marks: Readonly<Record<string, Mark>>, name: string): Mark | undefined =>
-  Object.prototype.hasOwnProperty.call(marks, name) ? marks[name] : undefined;
 
 /**
  * One photo at a time over the grid, with its rating, comment and the strip of
@@ -72,13 +70,6 @@ export function DetailView(props: DetailViewProps) {
       }),
     onClose,
   );
-
-  // The strip keeps the current tile centred.
-  const strip = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const el = strip.current?.querySelector<HTMLElement>('.sel-strip-tile.current');
-    el?.scrollIntoView?.({ behavior: 'smooth', inline: 'center', block: 'nearest' });
-  }, [shownPath]);
 
   // Until the first picture is up (a moment), the view has nothing to say.
   if (!photo) {
@@ -179,23 +170,7 @@ export function DetailView(props: DetailViewProps) {
           )}
         </aside>
       </div>
-      <div className="sel-strip" ref={strip}>
-        {list.map((p) => {
-          const dot = levelById(markOf(marks, p.name)?.level);
-          return (
-            <button
-              key={p.path}
-              type="button"
-              className={p.path === photo.path ? 'sel-strip-tile current' : 'sel-strip-tile'}
-              aria-label={p.name}
-              onClick={() => onGo(p)}
-            >
-              <ThumbnailTile photo={p} />
-              {dot && <span className="sel-dot sel-strip-dot" style={{ background: dot.color }} />}
-            </button>
-          );
-        })}
-      </div>
+      <DetailStrip list={list} current={photo} marks={marks} onGo={onGo} />
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
+import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
 import type { Mark, Photo } from '../../session/types';
 import { pauseThumbnails } from '../../session/thumbnailQueue';
 import { gridMeasureStyle } from './gridMeasures';
@@ -67,7 +67,8 @@ function tileName(target: EventTarget | null): string | null {
  * tile to tile in list order, drawing the next tile's row and scrolling it
  * into view, and the focused tile's row stays drawn wherever the view goes.
  */
-export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
+// Drawn again only when its photos, marks or opener change: not for each photo the detail view over it brings up.
+export const PhotoGrid = memo(function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
   const scroller = useRef<HTMLElement>(null);
   const space = useRef<HTMLDivElement>(null);
   // No layout until a first tile is laid out: it is drawn alone to measure it.
@@ -201,4 +202,4 @@ export function PhotoGrid({ photos, marks, onOpen }: PhotoGridProps) {
       </div>
     </main>
   );
-}
+});

@@ -1,3 +1,4 @@
+import { markOf } from '../../session/helpers';
 import { LEVELS } from '../../session/levels';
 import type { Mark, Photo } from '../../session/types';
 
@@ -9,7 +10,7 @@ const isLevelId = (level: string): level is 'coeur' | 'peut' | 'non' => LEVELS.s
 
 /** The level a photo is filed under: a known level id, "none" without level, or the foreign text itself. */
 export function levelOf(marks: Readonly<Record<string, Mark>>, name: string): string {
-  const level = Object.prototype.hasOwnProperty.call(marks, name) ? marks[name].level : undefined;
+  const level = markOf(marks, name)?.level;
   return level === undefined || level === null || level === '' ? 'none' : level;
 }
 
