@@ -73,20 +73,24 @@ std::expected<ListedFolder, std::string> scan_photo_entries(const std::string& f
             continue;
         }
         std::string path = join_path(folder, ent->d_name);
-        // The path is still needed for the hand-off; otherwise it moves into the record.
-        auto photo = photo_in_folder(dir_fd, ent->d_name, handoff ? path : std::move(path));
+        if (!handoff) {
+            // Nothing watches the folder: the path moves into the record.
+            auto photo = photo_in_folder(dir_fd, ent->d_name, std::move(path));
+            if (photo) photos.push_back(std::move(*photo));
+            continue;
+        }
+        // The path is still needed for the hand-off, so the record gets a copy.
+        auto photo = photo_in_folder(dir_fd, ent->d_name, path);
         if (!photo) continue;
-        if (handoff) {
-            const bool fresh = handoff->scope->seen.insert(path);
-            const bool whole = !recently_written(*photo) || photo_completeness(path) == Completeness::complete;
-            if (!fresh) {
-                // Reported by the watch meanwhile: listed only when whole and
-                // still pending, else readiness has it or announced it.
-                if (!whole || !handoff->queue.cancel(path)) continue;
-            } else if (!whole) {
-                handoff->queue.add(std::move(path), handoff->scope);
-                continue;
-            }
+        const bool fresh = handoff->scope->seen.insert(path);
+        const bool whole = !recently_written(*photo) || photo_completeness(path) == Completeness::complete;
+        if (!fresh) {
+            // Reported by the watch meanwhile: listed only when whole and
+            // still pending, else readiness has it or announced it.
+            if (!whole || !handoff->queue.cancel(path)) continue;
+        } else if (!whole) {
+            handoff->queue.add(std::move(path), handoff->scope);
+            continue;
         }
         photos.push_back(std::move(*photo));
     }

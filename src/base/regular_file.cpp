@@ -39,7 +39,7 @@ LinkEnd follow_links(const std::string& path) {
         std::string next(buf, static_cast<std::size_t>(n));
         if (next.front() != '/') {
             const auto slash = current.rfind('/');
-            if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+            if (slash != std::string::npos) next.insert(0, current, 0, slash + 1);
         }
         current = std::move(next);
     }

@@ -58,6 +58,11 @@ int usage(const char* why) {
 
 }  // namespace
 
+// Nothing here is meant to throw; one that does (memory gone) is a fault that
+// ends the process at the throw, where std::terminate names the exception and
+// the core dump still has the stack. A catch here would first unwind into
+// joining the reader thread, which may wait on stdin for ever.
+// NOLINTNEXTLINE(bugprone-exception-escape): see above
 int main(int argc, char** argv) {
     double linger_seconds = 0;
     for (int i = 1; i < argc; ++i) {

@@ -46,7 +46,7 @@ void on_message(j_common_ptr, int) {}
 
 void dest_init(j_compress_ptr cinfo) {
     Encoder* e = encoder_of(reinterpret_cast<j_common_ptr>(cinfo));
-    e->dest.capacity = 64 * 1024;
+    e->dest.capacity = std::size_t{64} * 1024;
     e->dest.data = static_cast<unsigned char*>(std::malloc(e->dest.capacity));
     if (!e->dest.data) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
     e->dest.pub.next_output_byte = e->dest.data;

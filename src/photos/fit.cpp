@@ -59,11 +59,12 @@ void average(const std::vector<T>& src, std::uint32_t w, const std::vector<Span>
             T* out = transposed ? dst.data() + (ox * out_h + oy) * C : dst.data() + (oy * out_w + ox) * C;
             const std::uint64_t n = std::uint64_t{xs[ox].count} * ys[oy].count;
             const double dn = static_cast<double>(n);
+            const std::uint64_t half = n / 2;  // rounds the mean to the nearest integer
             for (unsigned c = 0; c < C; ++c) {
                 // (sum + n/2) / n. The quotient of two integers below 2^53 lies at
                 // least 1/(sum) away from the next integer, so the double
                 // division floors exactly, and costs far less than a 64-bit divide.
-                const auto q = static_cast<std::uint64_t>(static_cast<double>(band[ox * C + c] + n / 2) / dn);
+                const auto q = static_cast<std::uint64_t>(static_cast<double>(band[ox * C + c] + half) / dn);
                 out[c] = static_cast<T>(std::min(q, kMax));
             }
         }

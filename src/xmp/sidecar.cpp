@@ -1,6 +1,7 @@
 #include "xmp/sidecar.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "xmp/sidecar_check.hpp"
@@ -110,8 +111,9 @@ PatchResult plan_value(Plan& plan, std::string_view property, std::string_view v
             for (const auto& attribute : element.attributes) structured = structured || attribute.uri == kRdfNs;
             if (element.self_closing || structured) {
                 const std::string name = element.qualified_name();
-                plan.edits.push_back({element.start_begin, element.end_end - element.start_begin,
-                                      "<" + name + ">" + escaped + "</" + name + ">"});
+                std::string whole;
+                whole.append("<").append(name).append(">").append(escaped).append("</").append(name).append(">");
+                plan.edits.push_back({element.start_begin, element.end_end - element.start_begin, std::move(whole)});
             } else {
                 plan.edits.push_back({element.start_end, element.end_begin - element.start_end, escaped});
             }

@@ -1,6 +1,7 @@
 #include "xmp/xml_scan.hpp"
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -102,13 +103,13 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const 
     element.self_closing = state.text[tag_end] == '/';
     element.start_end = tag_end + (element.self_closing ? 2 : 1);
 
-    for (int i = 0; i < nb_namespaces; ++i)
+    for (std::ptrdiff_t i = 0; i < nb_namespaces; ++i)
         element.declarations.emplace_back(to_string(namespaces[2 * i]), to_string(namespaces[2 * i + 1]));
 
     std::vector<WrittenAttribute> written;
     if (!lex_attributes(state.text, element.name_end, tag_end, written))
         return fail(state, "a start tag the parser could not place");
-    for (int i = 0; i < nb_attributes; ++i) {
+    for (std::ptrdiff_t i = 0; i < nb_attributes; ++i) {
         const xmlChar** a = attributes + 5 * i;
         XmlAttribute attribute;
         attribute.local = to_string(a[0]);

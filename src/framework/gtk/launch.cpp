@@ -66,7 +66,7 @@ void* context_thread(void* arg) {
 // The context is built on a thread of its own with an 8 MiB stack; the main
 // thread waits for it.
 Context build_context_on_big_stack() {
-    constexpr std::size_t kStack = 8 * 1024 * 1024;
+    constexpr std::size_t kStack = std::size_t{8} * 1024 * 1024;
     ContextJob job;
     pthread_attr_t attr;
     pthread_attr_init(&attr);

@@ -101,6 +101,7 @@ bool HeadlessApp::wait_for_events(std::size_t count, std::chrono::milliseconds t
 std::vector<std::string> HeadlessApp::window_labels() const {
     std::lock_guard lock(windows_mutex_);
     std::vector<std::string> out;
+    out.reserve(windows_.size());
     for (const auto& [label, w] : windows_) out.push_back(label);
     return out;
 }

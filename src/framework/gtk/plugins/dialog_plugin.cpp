@@ -92,18 +92,18 @@ std::expected<ChooserOptions, std::string> read_chooser_options(const FrameworkC
 std::string any_case_pattern(std::string_view extension) {
     if (extension == "*") return "*";
     std::string pattern = "*.";
-    for (unsigned char c : extension) {
+    for (const char c : extension) {
         if (g_ascii_isalpha(c)) {
             pattern += '[';
-            pattern += static_cast<char>(g_ascii_tolower(c));
-            pattern += static_cast<char>(g_ascii_toupper(c));
+            pattern += g_ascii_tolower(c);
+            pattern += g_ascii_toupper(c);
             pattern += ']';
         } else if (c == '*' || c == '?' || c == '[' || c == ']') {
             pattern += '[';
-            pattern += static_cast<char>(c);
+            pattern += c;
             pattern += ']';
         } else {
-            pattern += static_cast<char>(c);
+            pattern += c;
         }
     }
     return pattern;
