@@ -129,6 +129,15 @@ TEST(SaveCsv, FollowsALinkToARegularFileOnly) {
     struct stat st;
     ASSERT_EQ(::lstat(folder.file("link.csv").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+    // A relative target is read from the folder of the link that holds it, hop by hop.
+    folder.make_folder("sub");
+    folder.write("sub/list.csv", "old");
+    folder.symlink("list.csv", "sub/hop.csv");
+    folder.symlink("sub/hop.csv", "relative.csv");
+    ASSERT_EQ(save_csv(folder.file("relative.csv"), {}, kFrench).value(), "null");
+    EXPECT_EQ(folder.read("sub/list.csv"), kBom + kFrenchHeading);
+    ASSERT_EQ(::lstat(folder.file("sub/hop.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 
     // Anything else fails naming the path and writes nothing. Before, a device
     // was replaced by a regular file, a FIFO likewise, and a dangling link

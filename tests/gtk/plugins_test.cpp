@@ -323,6 +323,41 @@ TEST_F(PluginsTest, SaveDialogCompletesTheExtensionAndAsksBeforeReplacingTheFina
     EXPECT_EQ(folder.read("taken.csv"), "old") << "the chooser itself writes nothing";
 }
 
+TEST_F(PluginsTest, SaveDialogFiltersMatchTheirExtensionInAnyCaseAndTakeItLiterally) {
+    make_window();
+    const nlohmann::json filters = nlohmann::json::array({{{"name", "CSV"}, {"extensions", {"csv"}}},
+                                                          {{"name", "Odd"}, {"extensions", {"c?v"}}},
+                                                          {{"name", "All"}, {"extensions", {"*"}}}});
+    auto answer = start("plugin:dialog|save", {{"options", {{"filters", filters}}}});
+    GtkFileChooser* chooser = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (chooser = shown_chooser()) != nullptr; })) << "no save chooser";
+    GSList* added = gtk_file_chooser_list_filters(chooser);
+    std::vector<GtkFileFilter*> shown;
+    for (GSList* f = added; f != nullptr; f = f->next) shown.push_back(GTK_FILE_FILTER(f->data));
+    g_slist_free(added);
+    ASSERT_EQ(shown.size(), 3U);
+
+    const struct {
+        std::size_t filter;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {0, "list.csv", true},  {0, "LIST.CSV", true}, {0, "list.Csv", true}, {0, "list.csvx", false},
+        {0, "list.txt", false}, {0, "csv", false},     {1, "a.c?v", true},    {1, "a.C?V", true},
+        {1, "a.csv", false},    {2, "anything", true}, {2, ".hidden", true},
+    };
+    for (const auto& c : cases) {
+        GtkFileFilterInfo info{};
+        info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+        info.display_name = c.name;
+        EXPECT_EQ(gtk_file_filter_filter(shown[c.filter], &info) != FALSE, c.matches)
+            << gtk_file_filter_get_name(shown[c.filter]) << " on " << c.name;
+    }
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(pump_until([&] { return answer->has_value(); })) << "no answer";
+    EXPECT_EQ(*answer, Answer("null"));
+}
+
 TEST_F(PluginsTest, AppVersionIsTheConfiguredOne) {
     EXPECT_EQ(call("plugin:app|version", nlohmann::json::object()),
               Answer(nlohmann::json(mf::test::configured_version()).dump()));
