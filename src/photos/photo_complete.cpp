@@ -18,12 +18,12 @@ namespace mf {
 
 namespace {
 
-constexpr std::size_t kWindow = 256 * 1024;
+constexpr std::size_t kWindow = std::size_t{256} * 1024;
 // Zero bytes in a row in entropy-coded data: a file whose size was set before
 // its bytes were written, not a picture. Every such run holds a whole block
 // of half its length that starts at a multiple of that half, so probing one
 // byte per block finds them all.
-constexpr std::uint64_t kZeroRun = 64 * 1024;
+constexpr std::uint64_t kZeroRun = std::uint64_t{64} * 1024;
 constexpr std::uint64_t kZeroProbe = kZeroRun / 2;
 
 // Reads the file through one window that moves forward with the walk, so a
