@@ -1,7 +1,7 @@
 import type { CSSProperties, ReactNode } from 'react';
 import { t } from '../../i18n';
-import { formatError } from '../../session/formatError';
 import { LEVELS, levelById } from '../../session/levels';
+import { SidePanel } from '../../widgets/SidePanel';
 
 interface PanelProps {
   hasPhoto: boolean;
@@ -37,54 +37,44 @@ export function PilotPanel(p: PanelProps) {
   }
 
   return (
-    <aside className="pilot-side">
-      <div className="pilot-panel">
-        <div className="pilot-question">
-          <h2>{t('pilot.question')}</h2>
-          <p className="muted">{t('pilot.questionHelp')}</p>
-        </div>
-        <div className="rate-buttons">
-          {LEVELS.map((level) => (
-            <button
-              key={level.id}
-              type="button"
-              className="rate-btn"
-              aria-pressed={p.shownLevel === level.id}
-              disabled={!p.hasPhoto}
-              style={{ '--lv': level.color } as CSSProperties}
-              onClick={() => p.onRate(level.id)}
-            >
-              <span className="level-dot" aria-hidden="true" />
-              <span className="rate-label">{t(level.labelKey)}</span>
-              <kbd aria-hidden="true">{level.key}</kbd>
-            </button>
-          ))}
-        </div>
-        {feedback}
-        {p.people}
-        {p.withTv && (
-          <label className="pilot-switch">
-            <span>{t('pilot.showOnTv')}</span>
-            <button
-              type="button"
-              role="switch"
-              className="switch"
-              aria-checked={p.showRating}
-              aria-label={t('pilot.showOnTv')}
-              onClick={() => p.onShowRating(!p.showRating)}
-            />
-          </label>
-        )}
-        <p className="pilot-hint muted">{t('pilot.hint')}</p>
+    <SidePanel className="pilot-side" panelClassName="pilot-panel" saveError={p.saveError}>
+      <div className="pilot-question">
+        <h2>{t('pilot.question')}</h2>
+        <p className="muted">{t('pilot.questionHelp')}</p>
       </div>
-      {/* Below the scrolling part: a failed save stays in sight, however far the panel scrolls. */}
-      {p.saveError !== null && (
-        <div className="side-alert">
-          <p className="alert-error" role="alert">
-            {formatError(p.saveError)}
-          </p>
-        </div>
+      <div className="rate-buttons">
+        {LEVELS.map((level) => (
+          <button
+            key={level.id}
+            type="button"
+            className="rate-btn"
+            aria-pressed={p.shownLevel === level.id}
+            disabled={!p.hasPhoto}
+            style={{ '--lv': level.color } as CSSProperties}
+            onClick={() => p.onRate(level.id)}
+          >
+            <span className="level-dot" aria-hidden="true" />
+            <span className="rate-label">{t(level.labelKey)}</span>
+            <kbd aria-hidden="true">{level.key}</kbd>
+          </button>
+        ))}
+      </div>
+      {feedback}
+      {p.people}
+      {p.withTv && (
+        <label className="pilot-switch">
+          <span>{t('pilot.showOnTv')}</span>
+          <button
+            type="button"
+            role="switch"
+            className="switch"
+            aria-checked={p.showRating}
+            aria-label={t('pilot.showOnTv')}
+            onClick={() => p.onShowRating(!p.showRating)}
+          />
+        </label>
       )}
-    </aside>
+      <p className="pilot-hint muted">{t('pilot.hint')}</p>
+    </SidePanel>
   );
 }

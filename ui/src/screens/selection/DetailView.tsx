@@ -1,11 +1,11 @@
 import { useEffect, useMemo } from 'react';
 import { t } from '../../i18n';
-import { formatError } from '../../session/formatError';
 import { markOf } from '../../session/helpers';
 import { LEVELS } from '../../session/levels';
 import type { Mark, Photo } from '../../session/types';
 import { PeopleEditor } from '../../people/PeopleEditor';
 import { MaximizeButton } from '../../widgets/MaximizeButton';
+import { SidePanel } from '../../widgets/SidePanel';
 import { IconBack, IconForward, IconGrid } from '../../widgets/icons';
 import { useStagePicture } from '../../picture/useStagePicture';
 import { ScaledPicture } from '../../picture/ScaledPicture';
@@ -116,59 +116,54 @@ export function DetailView(props: DetailViewProps) {
           )}
         </div>
         {/* A field taking the focus low in the scrolling panel is shown with what sits under it (scroll padding). */}
-        <aside className="sel-side">
-          <div className="sel-panel" onFocus={(e) => e.target.scrollIntoView?.({ block: 'nearest' })}>
-            <span className="sel-label">{t('sel.opinion')}</span>
-            <div className="sel-levels">
-              {LEVELS.map((l) => (
-                <button
-                  key={l.id}
-                  type="button"
-                  className="sel-level-btn"
-                  aria-pressed={level === l.id}
-                  style={level === l.id ? { background: l.color, color: l.ink, borderColor: l.color } : undefined}
-                  onClick={() => onLevel(level === l.id ? null : l.id)}
-                >
-                  <span className="sel-dot" style={{ background: level === l.id ? l.ink : l.color }} />
-                  {t(l.labelKey)}
-                  <kbd>{l.key}</kbd>
-                </button>
-              ))}
-            </div>
-            <button type="button" className="sel-link" onClick={() => onLevel(null)}>
-              {t('sel.clear')}
-            </button>
-            <label className="sel-label" htmlFor="sel-comment">
-              {t('sel.comment')}
-            </label>
-            <textarea
-              id="sel-comment"
-              className="sel-comment"
-              value={mark?.comment ?? ''}
-              placeholder={t('sel.commentPlaceholder')}
-              onChange={(e) => props.onComment(photo, e.target.value)}
-            />
-            <small>{t('sel.commentHelp')}</small>
-            {/* Re-created for each photo, with the addresses of the photo before it. */}
-            <PeopleEditor
-              key={photo.path}
-              emails={mark?.emails ?? []}
-              social={mark?.social === true}
-              suggestions={knownEmails}
-              previous={before ? (markOf(marks, before.name)?.emails ?? []) : null}
-              onEmails={(emails) => props.onEmails(photo, emails)}
-              onSocial={(social) => props.onSocial(photo, social)}
-            />
+        <SidePanel
+          className="sel-side"
+          panelClassName="sel-panel"
+          saveError={saveError}
+          onFocus={(e) => e.target.scrollIntoView?.({ block: 'nearest' })}
+        >
+          <span className="sel-label">{t('sel.opinion')}</span>
+          <div className="sel-levels">
+            {LEVELS.map((l) => (
+              <button
+                key={l.id}
+                type="button"
+                className="sel-level-btn"
+                aria-pressed={level === l.id}
+                style={level === l.id ? { background: l.color, color: l.ink, borderColor: l.color } : undefined}
+                onClick={() => onLevel(level === l.id ? null : l.id)}
+              >
+                <span className="sel-dot" style={{ background: level === l.id ? l.ink : l.color }} />
+                {t(l.labelKey)}
+                <kbd>{l.key}</kbd>
+              </button>
+            ))}
           </div>
-          {/* Below the scrolling part: a failed save stays in sight, however far the panel scrolls. */}
-          {saveError !== null && (
-            <div className="side-alert">
-              <p role="alert" className="alert-error">
-                {formatError(saveError)}
-              </p>
-            </div>
-          )}
-        </aside>
+          <button type="button" className="sel-link" onClick={() => onLevel(null)}>
+            {t('sel.clear')}
+          </button>
+          <label className="sel-label" htmlFor="sel-comment">
+            {t('sel.comment')}
+          </label>
+          <textarea
+            id="sel-comment"
+            className="sel-comment"
+            value={mark?.comment ?? ''}
+            placeholder={t('sel.commentPlaceholder')}
+            onChange={(e) => props.onComment(photo, e.target.value)}
+          />
+          <small>{t('sel.commentHelp')}</small>
+          {/* Re-created for each photo, with the addresses of the photo before it. */}
+          <PeopleEditor
+            key={photo.path}
+            emails={mark?.emails ?? []}
+            social={mark?.social === true}
+            suggestions={knownEmails}
+            previous={before ? (markOf(marks, before.name)?.emails ?? []) : null}
+            onEmails={(emails) => props.onEmails(photo, emails)}
+            onSocial={(social) => props.onSocial(photo, social)}
+          />
+        </SidePanel>
       </div>
       <DetailStrip list={list} current={photo} marks={marks} onGo={onGo} />
     </div>
