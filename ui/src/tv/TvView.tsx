@@ -7,6 +7,7 @@ import { createTvStage } from './tvStage';
 import { readTvShow, TV_READY, TV_SHOW } from './tvShow';
 import { useFullscreenToggle } from './useFullscreenToggle';
 import { useIdle } from './useIdle';
+import '../picture/picture.css';
 import './tv.css';
 
 /** The pointer hides after resting this long over the model's screen. */
@@ -49,7 +50,7 @@ export function TvView() {
           p && (
             <img
               key={p.id}
-              className="tv-picture"
+              className="tv-picture picture-fit picture-layer"
               src={p.src}
               alt=""
               draggable={false}

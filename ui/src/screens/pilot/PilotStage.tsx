@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { t } from '../../i18n';
 import { photoSrc } from '../../session/helpers';
 import type { Photo } from '../../session/types';
+import '../../picture/picture.css';
 
 interface StageProps {
   /** The photo whose picture is up; null while there is none yet. */
@@ -58,10 +59,10 @@ function StagePicture({ src, drawn }: { src: string; drawn: boolean }) {
 
   return (
     <>
-      {under !== null && <img className="stage-photo" src={under} alt="" draggable={false} />}
+      {under !== null && <img className="stage-photo picture-fit" src={under} alt="" draggable={false} />}
       <img
         key={current}
-        className={`stage-photo stage-photo-top ${drawn ? 'shown' : 'broken'}`}
+        className={`stage-photo picture-fit picture-layer stage-photo-top ${drawn ? 'shown' : 'broken'}`}
         src={current}
         alt=""
         draggable={false}
