@@ -117,6 +117,17 @@ const TEXTS = {
   de: { finish: 'Beenden und auswählen', back: 'Zurück zur Startseite', credits: 'Mitwirkende' },
 };
 
+// Two photos back, to the first, whose many addresses make the `panel` scroll:
+// its contents, the rating `buttons`, stay where they were.
+async function staysInPlaceWhenItScrolls(s, panel, buttons) {
+  await pressKeys(s, KEY.escape);
+  const still = await buttonSpan(s, buttons);
+  await pressKeys(s, KEY.left, KEY.left);
+  await s.waitFor(() => s.execute('return document.querySelectorAll(arguments[0] + " .chip").length === 8', [panel]), { what: 'the first photo' });
+  assert.ok(await scrolls(s, panel), 'the panel scrolls for eight addresses');
+  assert.deepEqual(await buttonSpan(s, buttons), still, 'the rating buttons stay in place');
+}
+
 export const tests = [
   {
     name: 'side panels: the controls of every photo in reach with two addresses and a warning, nothing under the fade, no sideways move; credits at one size; chips; screenshots',
@@ -142,13 +153,7 @@ export const tests = [
               await saveShot(s, `${prefix}-live-${w}`);
               assert.deepEqual(await panelFaults(s, '.pilot-panel', LIVE_CONTROLS), [], `live panel ${lang} ${theme} ${w}`);
             }
-            // The first photo's many addresses make the panel scroll: its contents stay where they were.
-            await pressKeys(s, KEY.escape);
-            const still = await buttonSpan(s, '.rate-btn');
-            await pressKeys(s, KEY.left, KEY.left);
-            await s.waitFor(() => s.execute('return document.querySelectorAll(".pilot-panel .chip").length === 8'), { what: 'the first photo' });
-            assert.ok(await scrolls(s, '.pilot-panel'), 'the panel scrolls for eight addresses');
-            assert.deepEqual(await buttonSpan(s, '.rate-btn'), still, 'the rating buttons stay in place');
+            await staysInPlaceWhenItScrolls(s, '.pilot-panel', '.rate-btn');
 
             await clickButton(s, [TEXTS[lang].finish]);
             await s.waitFor(() => s.execute('return !!document.querySelector("[data-screen=selection]")'), { what: 'the selection screen' });
@@ -170,12 +175,7 @@ export const tests = [
               await saveShot(s, `${prefix}-detail-${w}`);
               assert.deepEqual(await panelFaults(s, '.sel-panel', DETAIL_CONTROLS), [], `detail panel ${lang} ${theme} ${w}`);
             }
-            await pressKeys(s, KEY.escape);
-            const before = await buttonSpan(s, '.sel-level-btn');
-            await pressKeys(s, KEY.left, KEY.left);
-            await s.waitFor(() => s.execute('return document.querySelectorAll(".sel-panel .chip").length === 8'), { what: 'the first photo' });
-            assert.ok(await scrolls(s, '.sel-panel'), 'the panel scrolls for eight addresses');
-            assert.deepEqual(await buttonSpan(s, '.sel-level-btn'), before, 'the rating buttons stay in place');
+            await staysInPlaceWhenItScrolls(s, '.sel-panel', '.sel-level-btn');
             await pressKeys(s, KEY.escape);
 
             // The credits dialog: one size and place for both tabs.

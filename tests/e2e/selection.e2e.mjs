@@ -241,6 +241,13 @@ const gridFaults = (s, count) =>
     [count],
   );
 
+// The filter chips' counts and the heading of markedFolder's photos and marks.
+async function showsMarkedFolderCounts(s) {
+  const counts = await s.execute('return [...document.querySelectorAll(".sel-chip-count")].map((c) => c.textContent)');
+  assert.deepEqual(counts, ['8', '3', '1', '1', '3']);
+  assert.match(await s.execute('return document.querySelector(".sel-heading small").textContent'), /8 photos · 5 notées/);
+}
+
 // A folder of `count` small photos, IMG_0001.png onwards, all links to one file.
 function manyPhotos(ctx, count) {
   const folder = path.join(fs.mkdtempSync(path.join(ctx.tmp, 'selection-many-')), 'Grand shooting');
@@ -275,9 +282,7 @@ export const tests = [
       await withApp(ctx, async (app) => {
         const s = app.session;
         await openReview(s, folder, 'fr', 'minuit');
-        const counts = await s.execute('return [...document.querySelectorAll(".sel-chip-count")].map((c) => c.textContent)');
-        assert.deepEqual(counts, ['8', '3', '1', '1', '3']);
-        assert.match(await s.execute('return document.querySelector(".sel-heading small").textContent'), /8 photos · 5 notées/);
+        await showsMarkedFolderCounts(s);
 
         await click(s, '[data-filter=coeur]');
         await s.waitFor(() => s.execute('return document.querySelectorAll(".sel-tile").length === 3'), { what: 'three tiles' });
@@ -373,9 +378,7 @@ export const tests = [
         const s = app.session;
         await openReview(s, folder, 'fr', 'minuit');
         // Every mark but the bad one, as when the file was whole.
-        const counts = await s.execute('return [...document.querySelectorAll(".sel-chip-count")].map((c) => c.textContent)');
-        assert.deepEqual(counts, ['8', '3', '1', '1', '3']);
-        assert.match(await s.execute('return document.querySelector(".sel-heading small").textContent'), /8 photos · 5 notées/);
+        await showsMarkedFolderCounts(s);
         assert.equal(aside().length, 1);
         assert.equal(fs.readFileSync(path.join(folder, aside()[0]), 'utf8'), damaged);
 
