@@ -6,9 +6,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_custom_target(native_tests)
-if(TARGET morrowfell-invoke)
-  add_dependencies(native_tests morrowfell-invoke)  # invoke_test runs it
-endif()
+add_dependencies(native_tests morrowfell-invoke)  # invoke_test runs it
 
 file(GLOB MF_TEST_SUPPORT CONFIGURE_DEPENDS tests/support/*.cpp)
 add_library(morrowfell_test_support STATIC ${MF_TEST_SUPPORT})

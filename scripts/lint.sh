@@ -4,8 +4,8 @@
 #   ESLint on the front end (ui/lint/eslint.config.js);
 #   the layers: no include or import from a layer above (README's tables);
 #   clang-tidy (.clang-tidy) on every translation unit of src/ (the tests are
-#   held by the compiler's warnings and the sanitizer build instead: checking
-#   them too doubles the layer's time on a two-core machine);
+#   checked by the compiler's warnings and the sanitizer build instead:
+#   checking them too doubles the layer's time on a two-core machine);
 #   clang-format (.clang-format) on the C++ files of the folders in format_folders.
 # Usage: bash scripts/lint.sh [build folder with compile_commands.json, default build-test]
 set -uo pipefail
@@ -46,7 +46,6 @@ check "clang-tidy" tidy_check "${1:-build-test}"
 # The folders whose C++ files must be laid out as .clang-format says.
 format_folders=(src tests bench tools)
 format_check() {
-  ((${#format_folders[@]})) || return 0
   find "${format_folders[@]}" \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print0 |
     xargs -0 -r -n 16 -P "$(nproc)" clang-format-16 --dry-run -Werror
 }
