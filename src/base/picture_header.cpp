@@ -1,6 +1,7 @@
 #include "base/picture_header.hpp"
 
 #include <cstddef>
+#include <string_view>
 
 #include "base/fd.hpp"
 
@@ -63,13 +64,14 @@ void read_png_size(int fd, PictureHeader& out) {
     out.height = be32(c + 12);
 }
 
-}  // namespace
-
+// The format the first bytes start with; none when neither JPEG nor PNG.
 PictureFormat picture_format_of(std::string_view head) {
     if (head.starts_with("\xFF\xD8\xFF")) return PictureFormat::jpeg;
     if (head.starts_with("\x89PNG\r\n\x1A\n")) return PictureFormat::png;
     return PictureFormat::none;
 }
+
+}  // namespace
 
 PictureHeader read_picture_header(int fd, std::uint64_t size) {
     PictureHeader out;

@@ -5,14 +5,10 @@
 // small reads, however large the file.
 
 #include <cstdint>
-#include <string_view>
 
 namespace mf {
 
 enum class PictureFormat { none, jpeg, png };
-
-// The format the first bytes start with; none when neither JPEG nor PNG.
-PictureFormat picture_format_of(std::string_view head);
 
 struct PictureHeader {
     PictureFormat format = PictureFormat::none;
