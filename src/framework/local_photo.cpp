@@ -51,7 +51,7 @@ std::expected<std::unique_ptr<WholePhoto>, Refusal> read_local_photo(const Local
     constexpr Refusal unreadable{500, "Internal Server Error"};
     if (photo.size > kReadWholeLimit || !cap.try_take(photo.size)) return nullptr;
     // Made first, so the share goes back whatever happens below.
-    auto whole = std::make_unique<WholePhoto>(std::string(), cap, photo.size);
+    auto whole = std::make_unique<WholePhoto>(cap, photo.size);
     std::string& bytes = whole->bytes();
     bytes.resize(static_cast<std::size_t>(photo.size));
     const ReadAt read = read_at(photo.fd.get(), 0, bytes.data(), bytes.size());

@@ -74,8 +74,7 @@ inline constexpr std::uint64_t kPhotoMemoryCapBytes = std::uint64_t{256} << 20;
 // A photo read whole, with its share of the cap, given back when dropped.
 class WholePhoto {
 public:
-    WholePhoto(std::string bytes, PhotoMemoryCap& from, std::uint64_t taken)
-        : bytes_(std::move(bytes)), from_(&from), taken_(taken) {}
+    WholePhoto(PhotoMemoryCap& from, std::uint64_t taken) : from_(&from), taken_(taken) {}
     WholePhoto(const WholePhoto&) = delete;
     WholePhoto& operator=(const WholePhoto&) = delete;
     ~WholePhoto() { from_->give_back(taken_); }
