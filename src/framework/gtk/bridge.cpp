@@ -164,11 +164,8 @@ void GtkApp::emit_to_window(Window& window, std::string_view event, std::string_
 }
 
 void GtkApp::emit_to_all(std::string_view event, std::string_view payload_json) {
-    // Copy the list: a page reacting to an event cannot change it, but stay safe.
-    std::vector<Window*> targets;
-    targets.reserve(windows_.size());
-    for (auto& w : windows_) targets.push_back(w.get());
-    for (auto* w : targets) emit_to_window(*w, event, payload_json);
+    // A copy of the list: a page reacting to an event cannot change it, but stay safe.
+    for (Window* w : windows()) emit_to_window(*w, event, payload_json);
 }
 
 void GtkApp::route(Window& from, RequestText request, Resolver resolve) {

@@ -136,6 +136,13 @@ GtkApp::Window* GtkApp::find(WebKitWebView* view) {
     return nullptr;
 }
 
+std::vector<GtkApp::Window*> GtkApp::windows() const {
+    std::vector<Window*> out;
+    out.reserve(windows_.size());
+    for (const auto& w : windows_) out.push_back(w.get());
+    return out;
+}
+
 GtkApp::Window* GtkApp::find(GtkWidget* widget) {
     for (auto& w : windows_)
         if (GTK_WIDGET(w->window) == widget) return w.get();

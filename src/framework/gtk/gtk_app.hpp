@@ -88,6 +88,9 @@ public:
     // --- for the bridge, the schemes and the plugins (main thread) ---
     Window* find(std::string_view label);
     Window* find(WebKitWebView* view);
+    // The windows open now, in the order they were built; a copy of the list,
+    // which closing one of them changes.
+    std::vector<Window*> windows() const;
     const FrameworkCommands& commands() const { return options_.commands; }
     FrameworkCommands& commands() { return options_.commands; }
     const AllowList& allow_list() const { return allow_list_; }

@@ -24,20 +24,13 @@ gboolean close_on_stop(GtkApp* app) {
         return G_SOURCE_CONTINUE;
     }
     // The main window has gone already: the rest close like theirs.
-    std::vector<GtkWindow*> rest;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* it = all; it; it = it->next) {
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(it->data));
-        if (child && WEBKIT_IS_WEB_VIEW(child) && app->find(WEBKIT_WEB_VIEW(child)))
-            rest.push_back(GTK_WINDOW(it->data));
-    }
-    g_list_free(all);
+    const std::vector<GtkApp::Window*> rest = app->windows();
     if (rest.empty()) {
         // No window yet (or none left): nothing to finish.
         if (gtk_main_level() > 0) gtk_main_quit();
         return G_SOURCE_CONTINUE;
     }
-    for (GtkWindow* window : rest) gtk_window_close(window);
+    for (GtkApp::Window* window : rest) gtk_window_close(window->window);
     return G_SOURCE_CONTINUE;
 }
 

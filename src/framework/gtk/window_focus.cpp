@@ -20,17 +20,10 @@ namespace {
 constexpr gint64 kServerFocusUs = 1'500'000;
 
 // The window of the application that has the keyboard now, if any.
-GtkApp::Window* focused_window(GtkApp& app) {
-    GtkApp::Window* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* it = all; it && !found; it = it->next) {
-        auto* window = GTK_WINDOW(it->data);
-        if (!gtk_window_is_active(window)) continue;
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
-        if (child && WEBKIT_IS_WEB_VIEW(child)) found = app.find(WEBKIT_WEB_VIEW(child));
-    }
-    g_list_free(all);
-    return found;
+GtkApp::Window* focused_window(const GtkApp& app) {
+    for (GtkApp::Window* window : app.windows())
+        if (gtk_window_is_active(window->window)) return window;
+    return nullptr;
 }
 
 }  // namespace
