@@ -101,7 +101,7 @@ bool read_mark_members(JsonCursor& cur, std::string& key_scratch, Fields&& field
 }
 
 // A mark in object form, each member once and of its type.
-bool read_mark(JsonCursor& cur, std::string& key, Mark& mark) {
+bool read_mark(JsonCursor& cur, std::string& key_scratch, Mark& mark) {
     struct Fields {
         Mark& mark;
         bool level(JsonCursor& c) { return c.peek() == 'n' ? c.read_null() : c.read_string(mark.level.emplace()); }
@@ -111,18 +111,18 @@ bool read_mark(JsonCursor& cur, std::string& key, Mark& mark) {
         }
         bool social(JsonCursor& c) { return c.read_bool(mark.social); }
     };
-    return read_mark_members(cur, key, Fields{mark});
+    return read_mark_members(cur, key_scratch, Fields{mark});
 }
 
 bool read_photos(JsonCursor& cur, std::map<std::string, Mark>& photos) {
     if (!cur.consume('{')) return false;
     std::string name;
-    std::string key;
+    std::string key_scratch;
     bool more = false;
     if (!cur.first_member(more, name)) return false;
     while (more) {
         Mark mark;
-        if (!read_mark(cur, key, mark)) return false;
+        if (!read_mark(cur, key_scratch, mark)) return false;
         // A name given twice keeps the later mark; names mostly come in order.
         photos.insert_or_assign(photos.end(), std::move(name), std::move(mark));
         if (!cur.next_member(more, name)) return false;

@@ -121,9 +121,9 @@ private:
         std::uint64_t n = 0;
         while (n < kZeroRun) {
             // What is left on this side: [at + n, hi) or [lo, at - n).
-            const std::uint64_t room = forward ? (at + n < hi ? hi - (at + n) : 0) : (at - n > lo ? at - n - lo : 0);
-            if (room == 0) return n;
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>({scratch.size(), room, kZeroRun - n}));
+            const std::uint64_t left = forward ? (at + n < hi ? hi - (at + n) : 0) : (at - n > lo ? at - n - lo : 0);
+            if (left == 0) return n;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>({scratch.size(), left, kZeroRun - n}));
             const std::uint64_t from = forward ? at + n : at - n - want;
             const std::uint8_t* p = peek(from, want, scratch.data());
             if (!p) return n;
