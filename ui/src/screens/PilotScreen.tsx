@@ -10,6 +10,7 @@ import { usePilotKeys } from './pilot/usePilotKeys';
 import { useTvSync } from './pilot/useTvSync';
 import './pilot/pilot.css';
 import { api } from '../session/api';
+import { markOf } from '../session/helpers';
 import type { SessionModel } from '../session/useSession';
 
 export interface PilotScreenProps {
@@ -29,7 +30,7 @@ export function PilotScreen({ seance, withTv, onFinish }: PilotScreenProps) {
   const { shown, tvPhoto } = pilot;
   const emailInput = useRef<HTMLInputElement>(null);
 
-  useTvSync(withTv, tvPhoto, tvPhoto ? (marks[tvPhoto.name]?.level ?? null) : null, pilot.showRating);
+  useTvSync(withTv, tvPhoto, tvPhoto ? (markOf(marks, tvPhoto.name)?.level ?? null) : null, pilot.showRating);
   usePilotKeys({
     rate: pilot.rate,
     browse: pilot.browse,
@@ -50,7 +51,7 @@ export function PilotScreen({ seance, withTv, onFinish }: PilotScreenProps) {
 
   // Once per change of the marks, not for every photo announced.
   const rated = useMemo(() => ratedCount(marks), [marks]);
-  const mark = shown ? marks[shown.name] : undefined;
+  const mark = shown ? markOf(marks, shown.name) : undefined;
   const before = shown ? previousOf(photos, shown) : null;
   const people = shown && (
     <div className="pilot-people" onFocus={pilot.editorFocused} onBlur={onEditorBlur}>
@@ -59,7 +60,7 @@ export function PilotScreen({ seance, withTv, onFinish }: PilotScreenProps) {
         emails={mark?.emails ?? []}
         social={mark?.social === true}
         suggestions={seance.knownEmails}
-        previous={before ? (marks[before.name]?.emails ?? []) : null}
+        previous={before ? (markOf(marks, before.name)?.emails ?? []) : null}
         onEmails={(list) => seance.setEmails(shown.name, list)}
         onSocial={(on) => seance.setSocial(shown.name, on)}
         inputRef={emailInput}

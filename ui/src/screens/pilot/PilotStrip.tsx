@@ -1,5 +1,6 @@
 import { useEffect, useRef, type CSSProperties } from 'react';
 import { t } from '../../i18n';
+import { markOf } from '../../session/helpers';
 import { levelById } from '../../session/levels';
 import type { Mark, Photo } from '../../session/types';
 import { ThumbnailTile } from '../../widgets/ThumbnailTile';
@@ -42,7 +43,7 @@ export function PilotStrip({ photos, marks, shown, onPick }: StripProps) {
       <span className="strip-label">{t('pilot.recent')}</span>
       <div className="strip-tiles" ref={tiles}>
         {recent.map((photo) => {
-          const level = levelById(marks[photo.name]?.level);
+          const level = levelById(markOf(marks, photo.name)?.level);
           const current = photo.path === shownPath;
           return (
             <button

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { useStagePicture } from '../../picture/useStagePicture';
+import { markOf } from '../../session/helpers';
 import type { SessionModel } from '../../session/useSession';
 import type { Photo } from '../../session/types';
 import { readShowLevelOnTv, writeShowLevelOnTv } from '../../settings/storage';
@@ -68,7 +69,7 @@ export function usePilot(seance: SessionModel): Pilot {
 
   const rate = (level: string | null) => {
     if (!shown) return;
-    const next = nextLevel(level, marks[shown.name]?.level);
+    const next = nextLevel(level, markOf(marks, shown.name)?.level);
     seance.setLevel(shown.name, next);
     setFeedback(next);
   };
@@ -126,7 +127,7 @@ export function usePilot(seance: SessionModel): Pilot {
     shownDrawn: onStage?.ok ?? false,
     wanted,
     tvPhoto: tvPhotoOf(photos, { paused, frozen }),
-    shownLevel: shown ? marks[shown.name]?.level : undefined,
+    shownLevel: shown ? markOf(marks, shown.name)?.level : undefined,
     paused,
     frozen,
     feedback,

@@ -1,5 +1,6 @@
 import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
 import type { Mark, Photo } from '../../session/types';
+import { markOf } from '../../session/helpers';
 import { pauseThumbnails } from '../../session/thumbnailQueue';
 import { gridMeasureStyle } from './gridMeasures';
 import { FIRST_DRAW, FLING_SETTLE_MS, flung, rowsInView, rowsToDraw, sameRows, type GridGeometry, type RowRange, type ScrollStep } from './gridWindow';
@@ -174,7 +175,7 @@ export const PhotoGrid = memo(function PhotoGrid({ photos, marks, onOpen }: Phot
     refresh(false);
   };
 
-  const tile = (photo: Photo) => <PhotoTile key={photo.path} photo={photo} mark={marks[photo.name]} onOpen={onOpen} />;
+  const tile = (photo: Photo) => <PhotoTile key={photo.path} photo={photo} mark={markOf(marks, photo.name)} onOpen={onOpen} />;
   const drawn = [];
   const layout = view?.layout;
   if (view && layout) {
