@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -9,6 +10,9 @@
 
 namespace mf {
 
+namespace {
+
+// The stamp of the file at `path` now; none when there is none.
 std::optional<FileStamp> file_stamp(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -16,6 +20,8 @@ std::optional<FileStamp> file_stamp(const std::string& path) {
                      static_cast<std::uint64_t>(st.st_size),
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
+
+}  // namespace
 
 void on_watch_event(const WatchNotification& notification, ReadyQueue& queue, const std::shared_ptr<WatchScope>& scope,
                     PhotoStamps& stamps) {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,8 +27,6 @@ struct FileStamp {
     std::int64_t mtime_ns = 0;
     bool operator==(const FileStamp&) const = default;
 };
-
-std::optional<FileStamp> file_stamp(const std::string& path);
 
 // What the watch knows of each photo file of its folder, by file name: the
 // last stamp it saw, taken when the watch starts and at each change, so it is
