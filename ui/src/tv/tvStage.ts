@@ -93,16 +93,16 @@ export function createTvStage(decode: Decode): TvStage {
     },
     receive(show) {
       const src = show.src === '' ? null : show.src;
+      // The gate tells its subscriber above at once: the stage empties, or the
+      // picture up takes the new level, before want() returns.
       if (src === null) {
         coming = null;
         gate.want(null);
-        if (state.current || state.previous) update({ current: null, previous: null });
         return;
       }
       if (src === state.current?.src) {
         coming = null;
         gate.want({ src, level: show.level, fresh: false });
-        if (state.current.level !== show.level) update({ current: { ...state.current, level: show.level } });
         if (show.fresh) showBadge();
         return;
       }
