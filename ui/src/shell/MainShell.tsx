@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { CreditsDialog } from '../brand/CreditsDialog';
 import { CursorGlow } from '../brand/CursorGlow';
 import { Intro } from '../brand/Intro';
-import { HomeScreen } from '../screens/HomeScreen';
+import { HomeScreen, type HomeScreenProps } from '../screens/HomeScreen';
 import { PilotScreen } from '../screens/PilotScreen';
 import { SelectionScreen } from '../screens/SelectionScreen';
 import { prefetchFirstScreen } from '../screens/selection/firstScreen';
@@ -23,7 +23,7 @@ export function MainShell() {
   const [introShown, setIntroShown] = useState(true);
   const seance = useSession(opened?.result ?? null, opened?.feed);
 
-  const onOpened = (result: OpenResult, target: 'pilot' | 'selection', tv: boolean, feed: PhotoFeed) => {
+  const onOpened: HomeScreenProps['onOpened'] = (result, target, tv, feed) => {
     // The grid's first thumbnails are on their way while it is drawn.
     if (target === 'selection') prefetchFirstScreen(result.photos ?? []);
     setOpened({ result, feed });
