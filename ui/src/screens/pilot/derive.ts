@@ -14,7 +14,7 @@ export interface PilotState {
  * Where the photo with `path` is, searched from the end: the photos looked
  * up here are the latest or near it, so a long shoot costs no full scan.
  */
-export function indexFromEnd(photos: readonly Photo[], path: string): number {
+function indexFromEnd(photos: readonly Photo[], path: string): number {
   for (let i = photos.length - 1; i >= 0; i--) if (photos[i].path === path) return i;
   return -1;
 }

@@ -7,7 +7,7 @@ export interface PilotKeyActions extends RatingKeyActions {
 }
 
 /** The action a key stands for on the live-shoot screen; none for any other key. */
-export function pilotKeyAction(key: string, actions: PilotKeyActions): (() => void) | undefined {
+function pilotKeyAction(key: string, actions: PilotKeyActions): (() => void) | undefined {
   const rating = ratingKeyAction(key, actions);
   if (rating) return rating;
   switch (key) {
