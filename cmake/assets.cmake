@@ -13,7 +13,7 @@ string(MD5 MF_SOURCE_HASH "${CMAKE_SOURCE_DIR}")
 set(MF_UI_LOCK /tmp/morrowfell-ui-${MF_SOURCE_HASH}.lock)
 
 set(MF_ASSETS_CPP ${CMAKE_BINARY_DIR}/generated/asset_table_data.cpp)
-if(MORROWFELL_UI_BUILD AND EXISTS ${CMAKE_SOURCE_DIR}/ui/package.json)
+if(MORROWFELL_UI_BUILD)
   find_program(MF_NPM npm REQUIRED)
   file(GLOB_RECURSE MF_UI_INPUTS CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/ui/src/* ${CMAKE_SOURCE_DIR}/ui/public/*

@@ -23,10 +23,6 @@ if [ "$node_major" -lt 20 ]; then
   echo "setup: Node.js 20 or later is needed (found $(node --version 2>/dev/null || echo none))" >&2
   exit 1
 fi
-if [ -f ui/package-lock.json ]; then
-  (cd ui && npm ci --no-audit --no-fund)
-fi
+(cd ui && npm ci --no-audit --no-fund)
 # ESLint and its TypeScript, a package of their own (see ui/lint/package.json).
-if [ -f ui/lint/package-lock.json ]; then
-  (cd ui/lint && npm ci --no-audit --no-fund)
-fi
+(cd ui/lint && npm ci --no-audit --no-fund)
