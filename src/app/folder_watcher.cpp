@@ -156,7 +156,7 @@ void FolderWatcher::watch_again() {
 void FolderWatcher::deliver_listing(WatchKind kind) {
     const Dir dir = open_dir(folder_);
     if (!dir) {
-        handler_(std::unexpected("rescan: " + os_error_text(errno)));
+        handler_(std::unexpected("listing: " + os_error_text(errno)));
         return;
     }
     WatchEvent out;
@@ -170,7 +170,7 @@ void FolderWatcher::deliver_listing(WatchKind kind) {
     }
     const int err = errno;
     handler_(out);
-    if (err) handler_(std::unexpected("rescan: " + os_error_text(err)));
+    if (err) handler_(std::unexpected("listing: " + os_error_text(err)));
 }
 
 }  // namespace mf
