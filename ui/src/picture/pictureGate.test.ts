@@ -4,7 +4,7 @@ import { createPictureGate, type GateOptions } from './pictureGate';
 /** A gate over plain sources, with every load held until the test moves it on. */
 function setup(options?: GateOptions) {
   const loads: { src: string; signal: AbortSignal; loaded: () => void; ok: () => void; fail: () => void }[] = [];
-  const gate = createPictureGate<string>(
+  const gate = createPictureGate<string, string>(
     (src, signal, loaded) =>
       new Promise((resolve, reject) => loads.push({ src, signal, loaded, ok: () => (loaded(), resolve(src)), fail: () => reject(new Error('x')) })),
     (s) => s,

@@ -4,16 +4,16 @@
  * the signal before that lets go of the file, and nothing is decoded.
  * Resolves with what holds the decoded picture.
  */
-export type Decode = (src: string, signal: AbortSignal, loaded: () => void) => Promise<unknown>;
+export type Decode<P> = (src: string, signal: AbortSignal, loaded: () => void) => Promise<P>;
 
 /** The picture that came up last. */
-export interface Settled<T> {
+export interface Settled<T, P = unknown> {
   item: T;
   src: string;
   /** False when the picture could not be loaded or decoded: it counts as shown all the same, on an empty stage. */
   ok: boolean;
   /** What the decode resolved with; null when it failed. */
-  picture: unknown;
+  picture: P | null;
 }
 
 /**
@@ -30,8 +30,8 @@ export interface Settled<T> {
  * its way, kept decoded while they stay ahead, and come up at once, in the
  * same frame, when wanted.
  */
-export interface PictureGate<T> {
-  settled(): Settled<T> | null;
+export interface PictureGate<T, P = unknown> {
+  settled(): Settled<T, P> | null;
   subscribe(fn: () => void): () => void;
   /**
    * The photo to bring up next, null for none (the stage empties at once), and
@@ -42,14 +42,14 @@ export interface PictureGate<T> {
   stop(): void;
 }
 
-interface Load<T> {
+interface Load<T, P> {
   item: T;
   src: string;
   abort: AbortController;
   phase: 'loading' | 'decoding' | 'done';
   ok: boolean;
   /** Holds the decoded picture while it is kept ahead. */
-  picture: unknown;
+  picture: P | null;
   /** When it was last wished for; 0 for a photo only made ahead. */
   wish: number;
 }
@@ -69,21 +69,21 @@ export interface GateOptions {
   later?: (start: () => void) => void;
 }
 
-export function createPictureGate<T>(
-  decode: Decode,
+export function createPictureGate<T, P>(
+  decode: Decode<P>,
   srcOf: (item: T) => string,
   { failed = 'comes up', later = (start) => start() }: GateOptions = {},
-): PictureGate<T> {
-  let settled: Settled<T> | null = null;
+): PictureGate<T, P> {
+  let settled: Settled<T, P> | null = null;
   let settledWish = 0;
   /** The wished photo on its way; null once it is up. */
-  let target: Load<T> | null = null;
-  const loads = new Map<string, Load<T>>();
+  let target: Load<T, P> | null = null;
+  const loads = new Map<string, Load<T, P>>();
   let wanted = new Map<string, T>();
   let wishes = 0;
   const subscribers = new Set<() => void>();
 
-  const publish = (next: Settled<T> | null) => {
+  const publish = (next: Settled<T, P> | null) => {
     settled = next;
     for (const fn of [...subscribers]) fn();
   };
@@ -103,14 +103,14 @@ export function createPictureGate<T>(
   };
 
   /** The picture up keeps its load, so that it stays made while it is a neighbour of the next one. */
-  const bringUp = (l: Load<T>) => {
+  const bringUp = (l: Load<T, P>) => {
     settledWish = l.wish;
     if (target === l) target = null;
     publish({ item: l.item, src: l.src, ok: l.ok, picture: l.picture });
   };
 
-  const start = (item: T, src: string, wish: number): Load<T> => {
-    const l: Load<T> = { item, src, abort: new AbortController(), phase: 'loading', ok: false, picture: null, wish };
+  const start = (item: T, src: string, wish: number): Load<T, P> => {
+    const l: Load<T, P> = { item, src, abort: new AbortController(), phase: 'loading', ok: false, picture: null, wish };
     loads.set(src, l);
     const loaded = () => {
       if (l.phase === 'loading') l.phase = 'decoding';
@@ -130,7 +130,7 @@ export function createPictureGate<T>(
     });
   };
 
-  const finish = (l: Load<T>, ok: boolean, picture: unknown) => {
+  const finish = (l: Load<T, P>, ok: boolean, picture: P | null) => {
     if (loads.get(l.src) !== l) return;
     l.phase = 'done';
     l.ok = ok;

@@ -19,7 +19,7 @@ export function screenSize(width: number, height: number, screenWidth: number, s
 }
 
 /** Draws the decoded photo at screen size, once, with the best smoothing the page has. */
-export function scaleForScreen(image: HTMLImageElement): HTMLCanvasElement {
+function scaleForScreen(image: HTMLImageElement): HTMLCanvasElement {
   const ratio = window.devicePixelRatio || 1;
   // Either way round: the window may be moved to a screen turned the other way.
   const long = Math.max(screen.width, screen.height) * ratio;
@@ -27,6 +27,8 @@ export function scaleForScreen(image: HTMLImageElement): HTMLCanvasElement {
   const canvas = document.createElement('canvas');
   canvas.width = size.width;
   canvas.height = size.height;
+  // A canvas kept in memory (not on the GPU): with software GL, WebKit's GPU
+  // canvas made every frame of the page slower, even with the canvas covered.
   const context = canvas.getContext('2d', { willReadFrequently: true });
   if (context) {
     context.imageSmoothingQuality = 'high';

@@ -1,10 +1,7 @@
 import { useEffect, useLayoutEffect, useState, useSyncExternalStore } from 'react';
 import { photoSrc } from '../session/helpers';
 import type { Photo } from '../session/types';
-import { decodePicture } from './decodePicture';
 import { createPictureGate, type Decode, type Settled } from './pictureGate';
-
-const NONE: readonly Photo[] = [];
 
 /** After the frame that draws what just came up. */
 const afterNextFrame = (fn: () => void) => requestAnimationFrame(() => requestAnimationFrame(fn));
@@ -14,11 +11,12 @@ const afterNextFrame = (fn: () => void) => requestAnimationFrame(() => requestAn
  * there: it changes when the wanted photo's picture is decoded (or could
  * not be), and a newer wish overtakes one still loading. The photos `ahead`
  * are decoded once the wanted one is up, and come up in the frame they are
- * wanted in. `decode` makes what the stage draws; it is read once.
+ * wanted in. `decode` makes what the stage draws (`decodePicture`, or a copy
+ * made from it); it is read once.
  */
-export function useStagePicture(wanted: Photo | null, ahead: readonly Photo[] = NONE, decode: Decode = decodePicture): Settled<Photo> | null {
+export function useStagePicture<P>(wanted: Photo | null, ahead: readonly Photo[], decode: Decode<P>): Settled<Photo, P> | null {
   // One gate for the stage's life: its decode is the first one given.
-  const [gate] = useState(() => createPictureGate<Photo>(decode, (p) => photoSrc(p.path), { later: afterNextFrame }));
+  const [gate] = useState(() => createPictureGate<Photo, P>(decode, (p) => photoSrc(p.path), { later: afterNextFrame }));
   const settled = useSyncExternalStore(gate.subscribe, gate.settled, gate.settled);
   // Before the frame is drawn: a picture made ahead shows in that very frame.
   useLayoutEffect(() => gate.want(wanted, ahead), [gate, wanted, ahead]);

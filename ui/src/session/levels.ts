@@ -23,3 +23,7 @@ export const LEVELS: readonly Level[] = [
 export function levelById(id: string | null | undefined): Level | undefined {
   return LEVELS.find((l) => l.id === id);
 }
+
+/** The level a photo gets when rated `given`: rating with the level it already has clears it. */
+export const nextLevel = (given: string | null, current: string | null | undefined): string | null =>
+  given !== null && given === current ? null : given;

@@ -45,12 +45,12 @@ const INITIAL: TvStageState = { current: null, previous: null, badge: false };
  * (see the picture gate: nothing is decoded for a photo never shown). A photo
  * that cannot be loaded changes nothing.
  */
-export function createTvStage(decode: Decode): TvStage {
+export function createTvStage(decode: Decode<unknown>): TvStage {
   let state = INITIAL;
   let lastId = 0;
   let badgeTimer: ReturnType<typeof setTimeout> | undefined;
   const subscribers = new Set<() => void>();
-  const gate = createPictureGate<Coming>(decode, (c) => c.src, { failed: 'kept out' });
+  const gate = createPictureGate<Coming, unknown>(decode, (c) => c.src, { failed: 'kept out' });
   /** The last message's photo, until it comes up. */
   let coming: Coming | null = null;
 

@@ -45,10 +45,6 @@ export function waitingCount(photos: readonly Photo[], s: Pick<PilotState, 'paus
 export const ratedCount = (marks: Readonly<Record<string, Mark>>): number =>
   Object.values(marks).filter((m) => m.level !== undefined && m.level !== null && m.level !== '').length;
 
-/** Rating with the level a photo already has clears it. */
-export const nextLevel = (given: string | null, current: string | undefined): string | null =>
-  given !== null && given === current ? null : given;
-
 /** The pick after moving `step` from the shown photo: no wrap, none when it lands on the latest. */
 export function browsePick(photos: readonly Photo[], shown: Photo, step: number): string | null {
   const at = indexFromEnd(photos, shown.path);

@@ -1,10 +1,15 @@
 import { useState } from 'react';
+import { decodePicture } from '../../picture/decodePicture';
 import { useStagePicture } from '../../picture/useStagePicture';
 import { markOf } from '../../session/helpers';
+import { nextLevel } from '../../session/levels';
 import type { SessionModel } from '../../session/useSession';
 import type { Photo } from '../../session/types';
 import { readShowLevelOnTv, writeShowLevelOnTv } from '../../settings/storage';
-import { browsePick, latestOf, nextLevel, pickFor, shownOf, tvPhotoOf } from './derive';
+import { browsePick, latestOf, pickFor, shownOf, tvPhotoOf } from './derive';
+
+// The live stage makes nothing ahead: the next photo is not known before it arrives.
+const NONE: readonly Photo[] = [];
 
 export interface Pilot {
   latest: Photo | null;
@@ -46,7 +51,7 @@ export function usePilot(seance: SessionModel): Pilot {
 
   const latest = latestOf(photos);
   const wanted = shownOf(photos, pick);
-  const onStage = useStagePicture(wanted);
+  const onStage = useStagePicture(wanted, NONE, decodePicture);
   const shown = onStage?.item ?? null;
 
   // A new latest photo is brought to the stage, unless paused or the

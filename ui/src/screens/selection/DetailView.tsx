@@ -1,7 +1,7 @@
 import { useEffect, useMemo } from 'react';
 import { t } from '../../i18n';
 import { markOf } from '../../session/helpers';
-import { LEVELS } from '../../session/levels';
+import { LEVELS, nextLevel } from '../../session/levels';
 import type { Mark, Photo } from '../../session/types';
 import { PeopleEditor } from '../../people/PeopleEditor';
 import { MaximizeButton } from '../../widgets/MaximizeButton';
@@ -9,9 +9,8 @@ import { SidePanel } from '../../widgets/SidePanel';
 import { IconBack, IconForward, IconGrid } from '../../widgets/icons';
 import { useStagePicture } from '../../picture/useStagePicture';
 import { ScaledPicture } from '../../picture/ScaledPicture';
-import { decodeScreenPicture, type ScreenPicture } from '../../picture/screenPicture';
+import { decodeScreenPicture } from '../../picture/screenPicture';
 import { sendTvShow, tvShowFor } from '../../tv/tvShow';
-import { nextLevel } from '../pilot/derive';
 import { ratingKeyAction, useShortcuts } from '../shortcuts';
 import { DetailStrip } from './DetailStrip';
 
@@ -62,7 +61,7 @@ export function DetailView(props: DetailViewProps) {
   useShortcuts(
     (key) =>
       ratingKeyAction(key, {
-        rate: (l) => onLevel(nextLevel(l, level ?? undefined)),
+        rate: (l) => onLevel(nextLevel(l, level)),
         browse: (step) => {
           const to = step < 0 ? prev : next;
           if (to) onGo(to);
@@ -109,8 +108,8 @@ export function DetailView(props: DetailViewProps) {
       </header>
       <div className="sel-detail-body">
         <div className="sel-stage">
-          {onStage?.ok ? (
-            <ScaledPicture key={photo.path} canvas={(onStage.picture as ScreenPicture).scaled} className="sel-stage-picture" label={photo.name} />
+          {onStage?.ok && onStage.picture ? (
+            <ScaledPicture key={photo.path} canvas={onStage.picture.scaled} className="sel-stage-picture" label={photo.name} />
           ) : (
             <div key={photo.path} className="sel-stage-photo sel-stage-empty" role="img" aria-label={photo.name} />
           )}
@@ -131,7 +130,7 @@ export function DetailView(props: DetailViewProps) {
                 className="sel-level-btn"
                 aria-pressed={level === l.id}
                 style={level === l.id ? { background: l.color, color: l.ink, borderColor: l.color } : undefined}
-                onClick={() => onLevel(level === l.id ? null : l.id)}
+                onClick={() => onLevel(nextLevel(l.id, level))}
               >
                 <span className="sel-dot" style={{ background: level === l.id ? l.ink : l.color }} />
                 {t(l.labelKey)}

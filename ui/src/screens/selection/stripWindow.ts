@@ -5,9 +5,9 @@ import type { CSSProperties } from 'react';
  * the strip's ends, in px. The style sheet reads them from the custom
  * properties the strip carries (`stripMeasureStyle`).
  */
-export const STRIP_TILE = 92;
-export const STRIP_GAP = 8;
-export const STRIP_PADDING = 28;
+const STRIP_TILE = 92;
+const STRIP_GAP = 8;
+const STRIP_PADDING = 28;
 const PITCH = STRIP_TILE + STRIP_GAP;
 
 export const stripMeasureStyle = {
@@ -17,10 +17,10 @@ export const stripMeasureStyle = {
 } as CSSProperties;
 
 /** How far beyond the visible part tiles are drawn. */
-export const STRIP_MARGIN = 600;
+const STRIP_MARGIN = 600;
 
 /** Tiles `first` (included) to `end` (excluded). */
-export interface TileRun {
+interface TileRun {
   first: number;
   end: number;
 }
