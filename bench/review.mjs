@@ -97,7 +97,7 @@ const TIME_UNTIL = `
     const t0 = performance.now();
     let seenAt = null;
     const frame = (now) => {
-      if (seenAt !== null) return resolve({ ms: now - t0 });
+      if (seenAt !== null) return resolve({ ms: now - t0, wall: performance.timeOrigin + t0 });
       if (ready()) seenAt = now;
       if (performance.now() - t0 > timeoutMs) return resolve({ ms: null });
       requestAnimationFrame(frame);
@@ -161,6 +161,7 @@ async function oneRun(ctx, run) {
            .then((grid) => window.__timeUntil(() => {}, window.__screenThumbed, 60000)
              .then((thumbs) => done({
                gridMs: grid.ms,
+               pressWall: grid.wall,
                firstScreenMs: thumbs.ms === null ? null : grid.ms + thumbs.ms,
                firstScreen: window.__visibleTiles().map((t) => t.dataset.name),
              })));`,
@@ -169,6 +170,10 @@ async function oneRun(ctx, run) {
     r.firstScreenCpu = processTreeSeconds(pid) - cpuBefore;
     const thumbDir = path.join(home, 'cache', 'lu.morrowfell.app', 'thumbs');
     r.thumbsMadeAtFirstScreen = fs.existsSync(thumbDir) ? fs.readdirSync(thumbDir).length : 0;
+    // When the native side had written as many thumbnails as the first screen shows (the first
+    // screen's are asked for first): what the page adds after that is loading and drawing them.
+    const written = fs.existsSync(thumbDir) ? fs.readdirSync(thumbDir).map((n) => fs.statSync(path.join(thumbDir, n)).mtimeMs).sort((a, b) => a - b) : [];
+    r.thumbsWrittenMs = written.length >= r.firstScreen.length ? written[r.firstScreen.length - 1] - r.pressWall : null;
 
     // A filter change and back to every photo: until the grid shows the filtered list's first photo first.
     const filter = (id, first) =>
@@ -255,7 +260,7 @@ async function oneRun(ctx, run) {
   const p = r.plainDeltas;
   console.log(
     `run ${run}: grid ${fmt(r.gridMs)} ms; first screen (${r.firstScreen.length} tiles) ${fmt(r.firstScreenMs)} ms, ` +
-      `${fmt(r.firstScreenMs - r.gridMs)} ms after the grid; floor ${fmt(r.floorMs)} ms; ` +
+      `${fmt(r.firstScreenMs - r.gridMs)} ms after the grid; its thumbnails written by ${fmt(r.thumbsWrittenMs)} ms; floor ${fmt(r.floorMs)} ms; ` +
       `thumbnails made by then ${r.thumbsMadeAtFirstScreen}; processor time until then ${r.firstScreenCpu.toFixed(2)} s, floor's ${r.floorCpu.toFixed(2)} s; filter coeur ${fmt(r.filterCoeurMs)} ms, all ${fmt(r.filterAllMs)} ms; ` +
       `scroll ${r.scrollPx} px in ${fmt(r.scrolledMs)} ms, ${d.length} frames, median ${pct(d, 50).toFixed(1)} ms, ` +
       `p99 ${pct(d, 99).toFixed(1)} ms, max ${Math.max(...d).toFixed(1)} ms, over 50 ms: ${d.filter((x) => x > 50).length}; ` +
@@ -285,6 +290,7 @@ console.log(`${PHOTOS} photos (${DISTINCT} distinct 24 MP JPEGs), ${WIDTH} x ${H
 console.log(`load average (1, 5, 15 min) before: ${loadBefore.map((x) => x.toFixed(2)).join(' ')}; after: ${os.loadavg().map((x) => x.toFixed(2)).join(' ')}`);
 console.log(`grid shown:                 ${fmt(m('gridMs'))} ms   (goal < 300)`);
 console.log(`first screen of thumbnails: ${fmt(firstScreen)} ms from the press, ${fmt(m('firstScreenMs') - m('gridMs'))} ms after the grid`);
+console.log(`  as many thumbnails written as the first screen shows: ${fmt(m('thumbsWrittenMs'))} ms from the press`);
 console.log(`  floor (same thumbnails, ${workers} threads, direct): ${fmt(floor)} ms; ratio ${(firstScreen / floor).toFixed(2)} (goal <= 1.3 with the shader cache kept)`);
 console.log(`  processor time from the press to the first screen: ${m('firstScreenCpu').toFixed(2)} s (all the application's processes); the floor's: ${m('floorCpu').toFixed(2)} s`);
 console.log(`  on ${os.cpus().length} cores that is at least ${fmt((m('firstScreenCpu') / os.cpus().length) * 1000)} ms of the whole machine, against ${fmt(m('floorCpu') / os.cpus().length * 1000)} ms for the floor's`);
