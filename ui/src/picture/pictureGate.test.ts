@@ -37,22 +37,46 @@ describe('the picture gate', () => {
     expect(g.up()).toBe('c');
   });
 
-  it('lets a decode under way run out and brings its photo up in passing, never after the newer one', async () => {
+  it('lets a decode under way run out and brings its photo up in passing; only then is the newest wish loaded, those overtaken meanwhile never', async () => {
     const g = setup();
     g.gate.want('a');
     await g.decoded('a');
     g.gate.want('b');
     g.loaded('b');
     g.gate.want('c');
-    g.loaded('c');
     g.gate.want('d');
-    expect(g.dropped()).toEqual([]);
-    await g.decoded('c');
-    expect(g.up()).toBe('c');
+    // One decode at a time: c and d wait for b's.
+    expect(g.asked()).toEqual(['a', 'b']);
+    await g.decoded('b');
+    expect(g.up()).toBe('b');
+    expect(g.asked()).toEqual(['a', 'b', 'd']);
     await g.decoded('d');
     expect(g.up()).toBe('d');
+  });
+
+  it('a wish waiting for a decode is let go when the photo up is wished again', async () => {
+    const g = setup();
+    g.gate.want('a');
+    await g.decoded('a');
+    g.gate.want('b');
+    g.loaded('b');
+    g.gate.want('c');
+    g.gate.want('a');
     await g.decoded('b');
-    expect(g.up()).toBe('d');
+    expect(g.up()).toBe('a');
+    expect(g.asked()).toEqual(['a', 'b']);
+  });
+
+  it('a photo made ahead that is decoding does not hold a wish back', async () => {
+    const g = setup();
+    g.gate.want('a', ['b']);
+    await g.decoded('a');
+    expect(g.asked()).toEqual(['a', 'b']);
+    g.loaded('b');
+    g.gate.want('x');
+    expect(g.asked()).toEqual(['a', 'b', 'x']);
+    await g.decoded('x');
+    expect(g.up()).toBe('x');
   });
 
   it('back to the photo that is up: nothing to decode, and what was under way does not come up', async () => {

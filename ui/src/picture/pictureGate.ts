@@ -23,8 +23,9 @@ export interface Settled<T, P = unknown> {
  *
  * Nothing is decoded for nobody: a newer wish drops the load of an older one
  * still loading, before its decode begins. A decode already under way cannot
- * be stopped; its photo comes up in passing, while the newer one is still on
- * its way, so that no decode is spent on a photo never shown.
+ * be stopped; its photo comes up in passing, and the newest wish waits for it
+ * to end before its own load begins (a wish overtaken meanwhile is never
+ * loaded), so that in a burst one photo is decoded at a time, each one shown.
  *
  * Photos can also be made ahead: they are decoded once nothing wanted is on
  * its way, kept decoded while they stay ahead, and come up at once, in the
@@ -46,7 +47,8 @@ interface Load<T, P> {
   item: T;
   src: string;
   abort: AbortController;
-  phase: 'loading' | 'decoding' | 'done';
+  /** `waiting`: wished while another wished photo is decoding; nothing asked yet. */
+  phase: 'waiting' | 'loading' | 'decoding' | 'done';
   ok: boolean;
   /** Holds the decoded picture while it is kept ahead. */
   picture: P | null;
@@ -96,7 +98,7 @@ export function createPictureGate<T, P>(
   const tidy = () => {
     for (const l of [...loads.values()]) {
       if (l === target || l.phase === 'decoding' || l.src === settled?.src) continue;
-      if (wanted.has(l.src) && l.src !== settled?.src && !(target && l.phase === 'loading')) continue;
+      if (wanted.has(l.src) && l.src !== settled?.src && l.phase !== 'waiting' && !(target && l.phase === 'loading')) continue;
       l.abort.abort();
       loads.delete(l.src);
     }
@@ -109,16 +111,25 @@ export function createPictureGate<T, P>(
     publish({ item: l.item, src: l.src, ok: l.ok, picture: l.picture });
   };
 
-  const start = (item: T, src: string, wish: number): Load<T, P> => {
-    const l: Load<T, P> = { item, src, abort: new AbortController(), phase: 'loading', ok: false, picture: null, wish };
-    loads.set(src, l);
+  /** A wished photo's decode is under way (not one only made ahead). */
+  const wishDecoding = () => [...loads.values()].some((l) => l.phase === 'decoding' && l.wish > 0);
+
+  const begin = (l: Load<T, P>) => {
+    l.phase = 'loading';
     const loaded = () => {
       if (l.phase === 'loading') l.phase = 'decoding';
     };
-    decode(src, l.abort.signal, loaded).then(
+    decode(l.src, l.abort.signal, loaded).then(
       (picture) => finish(l, true, picture),
       () => finish(l, false, null),
     );
+  };
+
+  /** A wish waits while another wished photo decodes; a photo made ahead starts at once. */
+  const start = (item: T, src: string, wish: number): Load<T, P> => {
+    const l: Load<T, P> = { item, src, abort: new AbortController(), phase: 'waiting', ok: false, picture: null, wish };
+    loads.set(src, l);
+    if (wish === 0 || !wishDecoding()) begin(l);
     return l;
   };
 
@@ -141,6 +152,7 @@ export function createPictureGate<T, P>(
     } else if (l === target) bringUp(l);
     else if (target && l.wish > settledWish && l.wish < target.wish) bringUp(l); // in passing
     tidy();
+    if (target?.phase === 'waiting' && !wishDecoding()) begin(target);
     makeAhead();
   };
 

@@ -315,7 +315,8 @@ describe('PilotScreen: what is on the stage is what is rated', () => {
     await act(async () => pictureLoaded(src(2)));
     await arrive(photo(3));
     await arrive(photo(4));
-    expect(decodesDropped()).toEqual([src(3)]);
+    // One decode at a time: 3 and 4 wait for 2's, and 3, overtaken meanwhile, is never loaded.
+    expect(decodesAsked()).not.toContain(src(3));
     await decoded(2);
     expect(caption()).toBe('p2.jpg');
     await decoded(4);
