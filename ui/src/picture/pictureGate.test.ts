@@ -54,19 +54,6 @@ describe('the picture gate', () => {
     expect(g.up()).toBe('d');
   });
 
-  it('a wish waiting for a decode is let go when the photo up is wished again', async () => {
-    const g = setup();
-    g.gate.want('a');
-    await g.decoded('a');
-    g.gate.want('b');
-    g.loaded('b');
-    g.gate.want('c');
-    g.gate.want('a');
-    await g.decoded('b');
-    expect(g.up()).toBe('a');
-    expect(g.asked()).toEqual(['a', 'b']);
-  });
-
   it('a photo made ahead that is decoding does not hold a wish back', async () => {
     const g = setup();
     g.gate.want('a', ['b']);
@@ -79,12 +66,13 @@ describe('the picture gate', () => {
     expect(g.up()).toBe('x');
   });
 
-  it('back to the photo that is up: nothing to decode, and what was under way does not come up', async () => {
+  it('back to the photo that is up: nothing to decode, a wish waiting meanwhile is let go, and what was under way does not come up', async () => {
     const g = setup();
     g.gate.want('a');
     await g.decoded('a');
     g.gate.want('b');
     g.loaded('b');
+    g.gate.want('c');
     g.gate.want('a');
     await g.decoded('b');
     expect(g.up()).toBe('a');
