@@ -3,7 +3,7 @@ import { markOf } from '../../session/helpers';
 import { levelById } from '../../session/levels';
 import type { Mark, Photo } from '../../session/types';
 import { ThumbnailTile } from '../../widgets/ThumbnailTile';
-import { centredLeft, spacerWidth, stripMeasureStyle, tilesToDraw } from './stripWindow';
+import { centredLeft, sameTiles, spacerWidth, stripMeasureStyle, tilesToDraw } from './stripWindow';
 
 interface DetailStripProps {
   list: readonly Photo[];
@@ -39,7 +39,11 @@ export function DetailStrip({ list, current, marks, onGo }: DetailStripProps) {
   useLayoutEffect(() => {
     const el = strip.current;
     if (!el) return;
-    const read = () => setView((v) => (v.left === el.scrollLeft && v.width === el.clientWidth ? v : { left: el.scrollLeft, width: el.clientWidth }));
+    // Drawn again only when tiles come into or leave the margin, not at every step of a scroll.
+    const read = () => {
+      const now = { left: el.scrollLeft, width: el.clientWidth };
+      setView((v) => (sameTiles(v, now) ? v : now));
+    };
     read();
     el.addEventListener('scroll', read, { passive: true });
     const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(read);

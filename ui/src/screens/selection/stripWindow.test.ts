@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { centredLeft, spacerWidth, tilesToDraw } from './stripWindow';
+import { centredLeft, sameTiles, spacerWidth, tilesToDraw } from './stripWindow';
 
 describe('the strip window', () => {
   it.each([
@@ -21,5 +21,11 @@ describe('the strip window', () => {
     expect(spacerWidth(3)).toBe(3 * 100 - 8);
     expect(centredLeft(0, 1000)).toBe(0);
     expect(centredLeft(100, 1000)).toBe(28 + 100 * 100 + 46 - 500);
+  });
+
+  it('draws anew only when a scroll brings tiles into its margin or takes them out', () => {
+    expect(sameTiles({ left: 150040, width: 1000 }, { left: 150070, width: 1000 })).toBe(true);
+    expect(sameTiles({ left: 150040, width: 1000 }, { left: 150140, width: 1000 })).toBe(false);
+    expect(sameTiles({ left: 0, width: 1000 }, { left: 0, width: 1200 })).toBe(false);
   });
 });

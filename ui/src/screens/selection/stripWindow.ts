@@ -25,6 +25,19 @@ interface TileRun {
   end: number;
 }
 
+/** The tiles within `margin` of the visible part, in a list long enough. */
+function tilesNear(left: number, width: number, margin: number): TileRun {
+  const first = Math.max(0, Math.floor((left - STRIP_PADDING - margin) / PITCH));
+  return { first, end: Math.max(first, Math.ceil((left - STRIP_PADDING + width + margin) / PITCH)) };
+}
+
+/** Whether two views of the strip draw the same tiles: a scroll within a tile's width changes nothing. */
+export function sameTiles(a: { left: number; width: number }, b: { left: number; width: number }): boolean {
+  const x = tilesNear(a.left, a.width, STRIP_MARGIN);
+  const y = tilesNear(b.left, b.width, STRIP_MARGIN);
+  return x.first === y.first && x.end === y.end;
+}
+
 /**
  * The runs of tiles to draw, in order: those within `margin` of the strip's
  * visible part (`left` its scroll position, `width` its visible width), and
@@ -32,8 +45,9 @@ interface TileRun {
  * tiles, whichever part of it is in view.
  */
 export function tilesToDraw(count: number, current: number, left: number, width: number, margin = STRIP_MARGIN): TileRun[] {
-  const first = Math.min(count, Math.max(0, Math.floor((left - STRIP_PADDING - margin) / PITCH)));
-  const end = Math.min(count, Math.max(first, Math.ceil((left - STRIP_PADDING + width + margin) / PITCH)));
+  const near = tilesNear(left, width, margin);
+  const first = Math.min(count, near.first);
+  const end = Math.min(count, Math.max(first, near.end));
   const runs = first < end ? [{ first, end }] : [];
   if (current < 0 || current >= count || (current >= first && current < end)) return runs;
   // Beside the view, it joins it; elsewhere it is a run of its own.
