@@ -286,6 +286,11 @@ TEST_F(OpenFolder, WatchThatCannotStartLeavesNoWatcher) {
     }
     ASSERT_TRUE(open(watched.path(), true).has_value());
     ASSERT_NE(watcher(), nullptr);
+    // The watcher lists its folder once more from its own thread before it
+    // reports anything: a photo reported means that listing's descriptor is
+    // closed, and cannot take the one left spare below.
+    write_bytes(watched.file("first.jpg"), jpeg_bytes());
+    ASSERT_TRUE(wait_for_events(1, 10s));
     for (int fd : low) ::close(fd);
 
     mf::CommandResult r;
@@ -303,7 +308,8 @@ TEST_F(OpenFolder, WatchThatCannotStartLeavesNoWatcher) {
     // Neither folder is watched now.
     write_bytes(watched.file("late.jpg"), jpeg_bytes());
     write_bytes(other.file("late.jpg"), jpeg_bytes());
-    EXPECT_FALSE(wait_for_events(1, 600ms));
+    EXPECT_FALSE(wait_for_events(2, 600ms));
+    EXPECT_EQ(announced_names(app), std::vector<std::string>{"first.jpg"});
 }
 
 TEST_F(OpenFolder, EachOpenReplacesTheWatcher) {
