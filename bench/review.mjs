@@ -29,7 +29,7 @@ import path from 'node:path';
 import { launchApp, setupContext } from '../tests/e2e/lib/env.mjs';
 import { pageReady, skipIntro } from '../tests/e2e/lib/page.mjs';
 import { setInnerSize } from '../tests/e2e/lib/windows.mjs';
-import { benchArgs, median, newestProcessOf, processTreeSeconds } from './lib/bench.mjs';
+import { benchArgs, median, newestProcessOf, processTreeSeconds, threadSeconds, threadSecondsSpent } from './lib/bench.mjs';
 
 const args = benchArgs(process.argv.slice(2), ['shader-cache']);
 const { binary, numbers: [runs = 3] } = args;
@@ -151,6 +151,7 @@ async function oneRun(ctx, run) {
     // Press the review button; the grid, then the first screen of thumbnails.
     const pid = newestProcessOf(binary);
     const cpuBefore = processTreeSeconds(pid);
+    const threadsBefore = threadSeconds(pid);
     Object.assign(
       r,
       await s.executeAsync(
@@ -168,6 +169,7 @@ async function oneRun(ctx, run) {
       ),
     );
     r.firstScreenCpu = processTreeSeconds(pid) - cpuBefore;
+    r.firstScreenThreads = threadSecondsSpent(threadsBefore, threadSeconds(pid));
     const thumbDir = path.join(home, 'cache', 'lu.morrowfell.app', 'thumbs');
     r.thumbsMadeAtFirstScreen = fs.existsSync(thumbDir) ? fs.readdirSync(thumbDir).length : 0;
     // When the native side had written as many thumbnails as the first screen shows (the first
@@ -258,6 +260,7 @@ async function oneRun(ctx, run) {
   }, 0);
   const d = r.deltas;
   const p = r.plainDeltas;
+  console.log(`run ${run}: processor time until the first screen by thread: ${r.firstScreenThreads}`);
   console.log(
     `run ${run}: grid ${fmt(r.gridMs)} ms; first screen (${r.firstScreen.length} tiles) ${fmt(r.firstScreenMs)} ms, ` +
       `${fmt(r.firstScreenMs - r.gridMs)} ms after the grid; its thumbnails written by ${fmt(r.thumbsWrittenMs)} ms; floor ${fmt(r.floorMs)} ms; ` +

@@ -46,6 +46,40 @@ export function processTreeSeconds(pid) {
   return ticks / tick;
 }
 
+// Processor seconds of every thread of `pid` and its children, summed by
+// process and thread name ("WebKitWebProcess/llvmpipe-0" and so on).
+export function threadSeconds(pid) {
+  const tick = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+  const children = execFileSync('sh', ['-c', `pgrep -P ${Number(pid)} || true`], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
+  const out = new Map();
+  for (const p of [String(pid), ...children]) {
+    try {
+      const proc = fs.readFileSync(`/proc/${p}/comm`, 'utf8').trim();
+      for (const t of fs.readdirSync(`/proc/${p}/task`)) {
+        const stat = fs.readFileSync(`/proc/${p}/task/${t}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const fields = stat.slice(stat.lastIndexOf(') ') + 2).split(' ');
+        const key = `${proc}/${name}`;
+        out.set(key, (out.get(key) ?? 0) + (Number(fields[11]) + Number(fields[12])) / tick);
+      }
+    } catch {
+      // gone
+    }
+  }
+  return out;
+}
+
+// What each thread name used between two `threadSeconds` readings, most first.
+export function threadSecondsSpent(before, after, top = 12) {
+  return [...after]
+    .map(([k, v]) => [k, v - (before.get(k) ?? 0)])
+    .filter(([, v]) => v > 0)
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, top)
+    .map(([k, v]) => `${k} ${v.toFixed(2)}`)
+    .join(', ');
+}
+
 // The newest running process started from `binary`.
 export function newestProcessOf(binary) {
   return Number(execFileSync('pgrep', ['-n', '-f', binary], { encoding: 'utf8' }).trim());
