@@ -546,6 +546,12 @@ export const tests = [
         await s.waitFor(async () => (await position(s)) === null, { what: 'the grid again' });
         assert.equal(await s.execute('return document.querySelector(".sel-scroll").scrollTop'), at);
         await settled('the grid after the detail view');
+        // A wider window with the detail view open: the strip keeps the current tile in its middle.
+        await click(s, `.sel-tile[data-name="${inView}"]`);
+        await s.waitFor(async () => (await position(s)) !== null, { what: 'the detail view again' });
+        await placed(inView);
+        await setInnerSize(s, 1280, 820);
+        await placed(inView);
       });
     },
   },

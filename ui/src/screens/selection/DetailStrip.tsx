@@ -25,9 +25,12 @@ export function DetailStrip({ list, current, marks, onGo }: DetailStripProps) {
 
   // The current tile centred, smoothly once the strip is shown.
   const placed = useRef(false);
+  const centred = useRef({ index, width: 0 });
   useLayoutEffect(() => {
     const el = strip.current;
-    if (!el || index < 0) return;
+    if (!el) return;
+    centred.current = { index, width: el.clientWidth };
+    if (index < 0) return;
     const left = centredLeft(index, el.clientWidth);
     el.scrollTo?.({ left, behavior: placed.current ? 'smooth' : 'instant' });
     placed.current = true;
@@ -44,9 +47,18 @@ export function DetailStrip({ list, current, marks, onGo }: DetailStripProps) {
       const now = { left: el.scrollLeft, width: el.clientWidth };
       setView((v) => (sameTiles(v, now) ? v : now));
     };
+    // A strip made wider or narrower keeps the current tile in its middle.
+    const resized = () => {
+      const { index: at, width } = centred.current;
+      if (at >= 0 && el.clientWidth !== width) {
+        centred.current = { index: at, width: el.clientWidth };
+        el.scrollTo?.({ left: centredLeft(at, el.clientWidth), behavior: 'instant' });
+      }
+      read();
+    };
     read();
     el.addEventListener('scroll', read, { passive: true });
-    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(read);
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(resized);
     observer?.observe(el);
     return () => {
       el.removeEventListener('scroll', read);
