@@ -28,39 +28,48 @@ export function quantile(xs, q) {
 
 export const median = (xs) => quantile(xs, 0.5);
 
-// Processor time (user and system, in seconds) used so far by the process
-// `pid` and the processes it started (WebKit's page and network helpers),
-// from /proc; a process gone meanwhile counts as nothing.
-export function processTreeSeconds(pid) {
+// The process `pid` and the processes it started (WebKit's page and network
+// helpers), and the clock ticks per second their /proc times count in.
+function processTree(pid) {
   const tick = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
   const children = execFileSync('sh', ['-c', `pgrep -P ${Number(pid)} || true`], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
-  let ticks = 0;
-  for (const p of [String(pid), ...children]) {
+  return { tick, pids: [String(pid), ...children] };
+}
+
+// User and system seconds from a /proc stat line.
+function statSeconds(stat, tick) {
+  const fields = stat.slice(stat.lastIndexOf(') ') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / tick;
+}
+
+// Processor time (user and system, in seconds) used so far by the process
+// `pid` and the processes it started, from /proc; a process gone meanwhile
+// counts as nothing.
+export function processTreeSeconds(pid) {
+  const { tick, pids } = processTree(pid);
+  let seconds = 0;
+  for (const p of pids) {
     try {
-      const fields = fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);
+      seconds += statSeconds(fs.readFileSync(`/proc/${p}/stat`, 'utf8'), tick);
     } catch {
       // gone
     }
   }
-  return ticks / tick;
+  return seconds;
 }
 
 // Processor seconds of every thread of `pid` and its children, summed by
 // process and thread name ("WebKitWebProcess/llvmpipe-0" and so on).
 export function threadSeconds(pid) {
-  const tick = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
-  const children = execFileSync('sh', ['-c', `pgrep -P ${Number(pid)} || true`], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
+  const { tick, pids } = processTree(pid);
   const out = new Map();
-  for (const p of [String(pid), ...children]) {
+  for (const p of pids) {
     try {
       const proc = fs.readFileSync(`/proc/${p}/comm`, 'utf8').trim();
       for (const t of fs.readdirSync(`/proc/${p}/task`)) {
         const stat = fs.readFileSync(`/proc/${p}/task/${t}/stat`, 'utf8');
-        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-        const fields = stat.slice(stat.lastIndexOf(') ') + 2).split(' ');
-        const key = `${proc}/${name}`;
-        out.set(key, (out.get(key) ?? 0) + (Number(fields[11]) + Number(fields[12])) / tick);
+        const key = `${proc}/${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}`;
+        out.set(key, (out.get(key) ?? 0) + statSeconds(stat, tick));
       }
     } catch {
       // gone
